@@ -24,6 +24,8 @@ constexpr uint32_t kDefButtonStyle = 0x50030001;
 
 constexpr const char* kCopyright = "Copyright (C) 2026 The Zevra team";
 
+// The tables keep the rows and columns of a resource script.
+// clang-format off
 constexpr rsrc::DialogItem kAboutItems[] = {
     {"STATIC", nullptr, IDR_MAINFRAME, kStaticId, 11, 17, 20, 20, kIconStyle, 0},
     {"STATIC", "Zevra Version 1.0", 0, kStaticId, 40, 10, 119, 8, kVersionTextStyle, 0},
@@ -149,6 +151,7 @@ constexpr rsrc::VersionInfo kVersion = {
     kLangJapanese,
     0x04B0, // Unicode
 };
+// clang-format on
 
 } // namespace
 
