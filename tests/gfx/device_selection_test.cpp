@@ -1,7 +1,7 @@
 // Device selection against a recording Direct3D that enumerates whatever
 // devices a test lists, hardware ones included, and creates or refuses
 // devices as told. The real module's software devices are at the end.
-#include "fake_com.h"
+#include "graphics_objects.h"
 #include "graphics_test.h"
 
 #include <platform/testing.h>
@@ -24,7 +24,7 @@ constexpr GUID kFastGuid = {0x1234ABCD, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
 constexpr GUID kOtherGuid = {0x0BADF00D, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 11}};
 constexpr GUID kSoftGuid = {0x5EF7, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 12}};
 
-std::string Hex(DWORD value) {
+std::string HexDigits(DWORD value) {
     char text[16];
     std::snprintf(text, sizeof text, "%x", value);
     return text;
@@ -37,7 +37,7 @@ std::string GuidName(REFCLSID guid) {
         return "RGB";
     if (IsEqualGUID(guid, IID_IDirect3DRampDevice))
         return "Ramp";
-    return Hex(guid.Data1);
+    return HexDigits(guid.Data1);
 }
 
 D3DDEVICEDESC Describe(D3DCOLORMODEL models, DWORD depths) {
@@ -111,7 +111,7 @@ struct DirectDraw : FakeDirectDraw {
     }
     HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* surface,
                                             IUnknown* outer) override {
-        Record("CreateSurface(" + Hex(desc->dwFlags) + ", " + Hex(desc->ddsCaps.dwCaps) + ", " +
+        Record("CreateSurface(" + HexDigits(desc->dwFlags) + ", " + HexDigits(desc->ddsCaps.dwCaps) + ", " +
                std::to_string(desc->dwZBufferBitDepth) + (outer ? ", outer" : "") + ")");
         zBufferDescription = *desc;
         *surface = createResult == DD_OK ? zBuffer : nullptr;
@@ -168,7 +168,7 @@ protected:
         return from == log.calls.end() ? Lines{} : Lines(from + 1, log.calls.end());
     }
 
-    ReleaseLog log;
+    CallLog log;
     DirectDraw ddraw{"ddraw", log};
     Direct3D d3d{"d3d", log};
     BackSurface back{"back", log};
@@ -223,7 +223,7 @@ TEST_F(DeviceSelection, TheZBufferIsTheShallowestDepthTheHardwareOffers) {
         {DDBD_24, 24},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Hex(c.depths));
+        SCOPED_TRACE(HexDigits(c.depths));
         g_hxp.ddraw = &ddraw;
         d3d.devices = {Hardware(kFastGuid, "Fast 3D", D3DCOLOR_RGB, c.depths)};
         ASSERT_EQ(HXPCreateDevice(D3DCOLOR_RGB), 1);
@@ -405,7 +405,7 @@ TEST_F(DeviceSelection, EveryEnumerationStartsAfresh) {
 
 TEST_F(DeviceSelection, AFailedQueryReleasesDirectDraw) {
     for (HRESULT failure : {E_NOINTERFACE, DDERR_GENERIC}) {
-        SCOPED_TRACE(Hex(failure));
+        SCOPED_TRACE(HexDigits(failure));
         log.calls.clear();
         debug.lines.clear();
         boxes.boxes.clear();

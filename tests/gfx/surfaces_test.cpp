@@ -3,6 +3,7 @@
 // exists here, so the window calls fail and leave the client rectangle as the
 // test set it; the real window is in the display test of the ddraw module.
 #include "fake_display.h"
+#include "graphics_objects.h"
 #include "graphics_test.h"
 
 #include <platform/testing.h>
@@ -77,7 +78,7 @@ protected:
         g_hxp.rmViewport = &held.rmViewport;
     }
 
-    ReleaseLog log;
+    CallLog log;
     FakeDisplay display{log};
 };
 
@@ -136,7 +137,7 @@ TEST_F(PresentationSurfaces, TheColourModelFollowsThePreferenceAnd3DHardware) {
 
 TEST_F(PresentationSurfaces, ASecondBuildReleasesEverythingOfTheFirst) {
     Build();
-    ReleaseLog others;
+    CallLog others;
     FakeGraphicsObjects held(others);
     HoldThe3DSide(held);
 
@@ -209,7 +210,7 @@ TEST_F(PresentationSurfaces, AResizeWithoutRetainedModeRebuildsOnlyTheSurfaces) 
 
 TEST_F(PresentationSurfaces, AResizeWithRetainedModeReleasesTheDevicesAndRebuildsThem) {
     Build();
-    ReleaseLog others;
+    CallLog others;
     FakeGraphicsObjects held(others);
     HoldThe3DSide(held);
 
