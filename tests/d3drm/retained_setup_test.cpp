@@ -197,7 +197,7 @@ TEST_F(RetainedSetup, SettingsFollowTheHardwareAndTheDisplayDepth) {
     for (const FirstSetUp& c : kFirstSetUps) {
         SCOPED_TRACE(Describe(c));
         RunFirstSetUp(c);
-        for (const char* object : {"rmDevice", "d3drm", "ddraw"})
+        for (const char* object : {"d3drmBase", "rmDevice", "d3drm", "ddraw"})
             EXPECT_EQ(CallsOn(world.log.calls, object), CallsOn(c.calls, object)) << object;
         EXPECT_EQ(ArgumentsOf(world.log.calls, "HXPCreateDevice"), Lines{"2"});
     }
