@@ -6,14 +6,14 @@
 #include "graphics_objects.h"
 #include "graphics_test.h"
 
+#include <call_transcript.h>
+
 #include <platform/testing.h>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-using Calls = std::vector<std::string>;
 
 const Calls kFirstBuild = {
     "DirectDrawCreate(null, null)",
@@ -85,13 +85,24 @@ protected:
 TEST_F(PresentationSurfaces, TheFirstBuildMakesTheSurfacesInItsOrder) {
     g_hxp.bitsPerPixel = 99;
     EXPECT_EQ(CreateDirectDrawWin(display.window), 1);
-    EXPECT_EQ(log.calls, kFirstBuild);
-    EXPECT_EQ(debug.lines, (Calls{"HXP:CreateDirectDrawWin\n", "HXP:Hexaplan Cleanup\n"}));
+    EXPECT_EQ(Methods(log.calls), Methods(kFirstBuild));
+}
+
+TEST_F(PresentationSurfaces, TheFirstBuildGivesEachCallItsArguments) {
+    g_hxp.bitsPerPixel = 99;
+    ASSERT_EQ(CreateDirectDrawWin(display.window), 1);
+    for (const std::string& method : Methods(kFirstBuild))
+        EXPECT_EQ(ArgumentsOf(log.calls, method), ArgumentsOf(kFirstBuild, method)) << method;
     ASSERT_EQ(display.descriptions.size(), 2u);
     ExpectDescription(display.descriptions[0], DDSD_CAPS, DDSCAPS_PRIMARYSURFACE, 0, 0);
     ExpectDescription(display.descriptions[1], DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH,
                       DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 320, 200);
+}
 
+TEST_F(PresentationSurfaces, TheFirstBuildFillsTheRecord) {
+    g_hxp.bitsPerPixel = 99;
+    ASSERT_EQ(CreateDirectDrawWin(display.window), 1);
+    EXPECT_EQ(debug.lines, (Calls{"HXP:CreateDirectDrawWin\n", "HXP:Hexaplan Cleanup\n"}));
     EXPECT_EQ(g_hxp.ddraw, &display.Made<FakeDisplay::DirectDraw>("ddraw1"));
     EXPECT_EQ(g_hxp.primarySurface, &display.Made<FakeDisplay::Surface>("primary1"));
     EXPECT_EQ(g_hxp.backSurface, &display.Made<FakeDisplay::Surface>("back1"));
