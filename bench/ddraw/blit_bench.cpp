@@ -7,6 +7,7 @@
 #include "common/com_ptr.h"
 
 #include <benchmark/benchmark.h>
+#include <pixel_format_builders.h>
 
 #include <cstdlib>
 
@@ -17,28 +18,9 @@ using zv::runtime::Com;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-DDPIXELFORMAT Rgb(DWORD bits, DWORD red, DWORD green, DWORD blue) {
-    DDPIXELFORMAT format = {};
-    format.dwSize = sizeof format;
-    format.dwFlags = DDPF_RGB;
-    format.dwRGBBitCount = bits;
-    format.dwRBitMask = red;
-    format.dwGBitMask = green;
-    format.dwBBitMask = blue;
-    return format;
-}
-
-DDPIXELFORMAT Palette8() {
-    DDPIXELFORMAT format = {};
-    format.dwSize = sizeof format;
-    format.dwFlags = DDPF_PALETTEINDEXED8 | DDPF_RGB;
-    format.dwRGBBitCount = 8;
-    return format;
-}
-
-const DDPIXELFORMAT kXrgb = Rgb(32, 0xFF0000, 0xFF00, 0xFF);
-const DDPIXELFORMAT k565 = Rgb(16, 0xF800, 0x07E0, 0x1F);
-const DDPIXELFORMAT kPalette8 = Palette8();
+const DDPIXELFORMAT kXrgb = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF);
+const DDPIXELFORMAT k565 = RgbPixelFormat(16, 0xF800, 0x07E0, 0x1F);
+const DDPIXELFORMAT kPalette8 = PalettisedPixelFormat(8, DDPF_RGB);
 
 Com<IDirectDraw> OpenDirectDraw() {
     static HMODULE module = LoadLibraryA("ddraw.dll");

@@ -91,19 +91,6 @@ bool CompressionFits(const InfoHeader& info) {
     }
 }
 
-bool ValidMasks(uint32_t red, uint32_t green, uint32_t blue, uint32_t bpp) {
-    const uint32_t pixelBits = bpp == 32 ? 0xFFFFFFFFu : (1u << bpp) - 1;
-    for (uint32_t mask : {red, green, blue}) {
-        if (mask & ~pixelBits)
-            return false;
-        // Contiguous: shifting out the trailing zeros leaves 2^n - 1.
-        const uint32_t field = mask ? mask >> std::countr_zero(mask) : 0;
-        if (field & (field + 1))
-            return false;
-    }
-    return !(red & green) && !(red & blue) && !(green & blue);
-}
-
 void PutPixel(uint8_t* row, int x, uint32_t bpp, uint8_t index) {
     if (bpp == 8) {
         row[x] = index;
@@ -234,7 +221,7 @@ DibError Decode(std::span<const uint8_t> file, Dib& dib) {
         dib.redMask = ReadU32(masks);
         dib.greenMask = ReadU32(masks + 4);
         dib.blueMask = ReadU32(masks + 8);
-        if (!ValidMasks(dib.redMask, dib.greenMask, dib.blueMask, info.bitsPerPixel))
+        if (!ValidBitFieldMasks(dib.redMask, dib.greenMask, dib.blueMask, info.bitsPerPixel))
             return DibError::BadMasks;
     }
 
@@ -348,6 +335,19 @@ private:
 };
 
 } // namespace
+
+bool ValidBitFieldMasks(uint32_t red, uint32_t green, uint32_t blue, int bitsPerPixel) {
+    const uint32_t pixelBits = bitsPerPixel == 32 ? 0xFFFFFFFFu : (1u << bitsPerPixel) - 1;
+    for (uint32_t mask : {red, green, blue}) {
+        if (mask & ~pixelBits)
+            return false;
+        // Contiguous: shifting out the trailing zeros leaves 2^n - 1.
+        const uint32_t field = mask ? mask >> std::countr_zero(mask) : 0;
+        if (field & (field + 1))
+            return false;
+    }
+    return !(red & green) && !(red & blue) && !(green & blue);
+}
 
 const char* DibErrorName(DibError error) {
     switch (error) {

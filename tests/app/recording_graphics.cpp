@@ -11,12 +11,6 @@ namespace apptest {
 
 namespace {
 
-std::string Hex(DWORD value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-    return text;
-}
-
 std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
@@ -29,41 +23,23 @@ void Record(const std::string& call) {
 
 } // namespace
 
-void CallLog::Add(const std::string& call) {
-    if (!m_entries.empty() && m_entries.back().first == call)
-        ++m_entries.back().second;
-    else
-        m_entries.emplace_back(call, 1);
-}
-
-std::vector<std::string> CallLog::Entries() const {
+std::vector<std::string> Collapsed(const std::vector<std::string>& calls) {
+    std::vector<std::pair<std::string, int>> runs;
+    for (const std::string& call : calls) {
+        if (!runs.empty() && runs.back().first == call)
+            ++runs.back().second;
+        else
+            runs.emplace_back(call, 1);
+    }
     std::vector<std::string> entries;
-    for (const auto& [call, count] : m_entries)
+    for (const auto& [call, count] : runs)
         entries.push_back(count == 1 ? call : call + " x" + std::to_string(count));
     return entries;
 }
 
 template <class Interface>
 Recorded<Interface>::Recorded(Recorder& recorder, std::string name)
-    : m_recorder(recorder), m_name(std::move(name)) {
-    m_recorder.Name(static_cast<Interface*>(this), m_name);
-}
-
-template <class Interface>
-HRESULT STDMETHODCALLTYPE Recorded<Interface>::QueryInterface(REFIID, void** ppvObject) {
-    Record("QueryInterface");
-    *ppvObject = nullptr;
-    return E_NOINTERFACE;
-}
-
-template <class Interface> ULONG STDMETHODCALLTYPE Recorded<Interface>::Release() {
-    Record("Release");
-    return --references;
-}
-
-template <class Interface> void Recorded<Interface>::Record(const std::string& call) const {
-    m_recorder.log.Add(m_name + "->" + call);
-}
+    : FakeCom<Interface>(std::move(name), recorder.log), m_recorder(recorder) {}
 
 HRESULT RecordedFrame::SetPosition(LPDIRECT3DRMFRAME lpRef, D3DVALUE rvX, D3DVALUE rvY,
                                    D3DVALUE rvZ) {
@@ -156,15 +132,6 @@ HRESULT RecordedDevice::DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE verte
     return D3D_OK;
 }
 
-HRESULT RecordedViewport::QueryInterface(REFIID riid, void** ppvObject) {
-    if (!IsEqualIID(riid, IID_IDirect3DViewport2))
-        return Recorded::QueryInterface(riid, ppvObject);
-    Record("QueryInterface(IID_IDirect3DViewport2)");
-    AddRef();
-    *ppvObject = static_cast<IDirect3DViewport2*>(this);
-    return D3D_OK;
-}
-
 HRESULT RecordedViewport::SetBackground(D3DMATERIALHANDLE hMat) {
     Record("SetBackground(" + Hex(hMat) + ")");
     return D3D_OK;
@@ -208,11 +175,8 @@ void Recorder::Reset() {
 }
 
 std::string Recorder::NameOf(const void* object) const {
-    if (object == nullptr)
-        return "null";
-    auto found = m_names.find(object);
-    if (found != m_names.end())
-        return found->second;
+    if (object == nullptr || log.names.count(object) != 0)
+        return log.NameOf(object);
     char text[32];
     std::snprintf(text, sizeof text, "%p", object);
     return text;

@@ -39,13 +39,18 @@ const std::vector<std::string> kReleaseFirstSceneObjects = {
 };
 
 TEST_F(SurfaceDlgTest, FirstCallBuildsEverythingAndDrawsAFrame) {
+    dlg->RenderFrame();
+
+    EXPECT_EQ(Calls(), Joined(SetupCalls("null", 1, 1, "0x81"),
+                              FrameCalls("0x81", kClientWidth, kClientHeight)));
+}
+
+TEST_F(SurfaceDlgTest, FirstCallKeepsWhatItMadeAndClearsTheFlagBeforeTheTexture) {
     int flagWhileLoading = -1;
     recorder.script.duringTextureLoad = [&] { flagWhileLoading = dlg->m_bNeedSetup; };
 
     dlg->RenderFrame();
 
-    EXPECT_EQ(Calls(), Joined(SetupCalls("null", 1, 1, "0x81"),
-                              FrameCalls("0x81", kClientWidth, kClientHeight)));
     EXPECT_EQ(flagWhileLoading, 0) << "the flag is cleared before the texture is loaded";
     EXPECT_EQ(dlg->m_bNeedSetup, 0);
     EXPECT_EQ(dlg->m_pScene, &recorder.frames.at(0));
@@ -56,6 +61,10 @@ TEST_F(SurfaceDlgTest, FirstCallBuildsEverythingAndDrawsAFrame) {
     EXPECT_EQ(std::memcmp(&recorder.materials.at(0).given, &expected, sizeof expected), 0);
     EXPECT_EQ(std::memcmp(&dlg->m_bgMaterial, &expected, sizeof expected), 0);
     EXPECT_EQ(recorder.viewport.references, 1u) << "the queried viewport is given back";
+}
+
+TEST_F(SurfaceDlgTest, FirstCallStepsTheSimulationOnceAndDrawsTheSteppedField) {
+    dlg->RenderFrame();
 
     DisplacementField stepped = NextFrameField(seeded, false);
     EXPECT_TRUE(SameField(dlg->m_field, stepped)) << "exactly one simulation step";

@@ -34,7 +34,7 @@ protected:
         dlg.reset();
     }
 
-    std::vector<std::string> Calls() const { return recorder.log.Entries(); }
+    std::vector<std::string> Calls() const { return recorder.Entries(); }
 
     apptest::Recorder& recorder = apptest::TheRecorder();
     // No real box ever opens.
@@ -71,7 +71,7 @@ inline std::vector<std::string> SetupCalls(const std::string& window, int firstF
 inline std::vector<std::string> FrameCalls(const std::string& bgHandle, int cx, int cy) {
     return {
         "rmViewport->GetDirect3DViewport = viewport",
-        "viewport->QueryInterface(IID_IDirect3DViewport2)",
+        "viewport->QueryInterface(IDirect3DViewport2)",
         "viewport->SetBackground(" + bgHandle + ")",
         "rmViewport->Clear",
         "device->SetCurrentViewport(viewport)",

@@ -50,7 +50,7 @@ protected:
         dlg->m_pDeleted = &deleted;
         ASSERT_TRUE(dlg->Create(IDD_SURFACE_DIALOG));
         hwnd = dlg->m_hWnd;
-        creationCalls = recorder.log.Entries();
+        creationCalls = recorder.Entries();
         recorder.Name(hwnd, "window");
         dlg->ShowWindow(SW_SHOW);
         xWindow = WaitForXWindow("Zevra");
@@ -65,7 +65,7 @@ protected:
         theApp.m_pFrameWnd = nullptr;
     }
 
-    std::vector<std::string> Calls() const { return WithoutMoves(recorder.log.Entries()); }
+    std::vector<std::string> Calls() const { return WithoutMoves(recorder.Entries()); }
 
     bool Focus() {
         Shell("timeout 15 xdotool windowfocus --sync " + std::to_string(xWindow));
@@ -262,7 +262,7 @@ void WriteFailureReport() {
     for (const auto& box : g_failure.boxes->boxes)
         report += " [" + box.text + "]";
     report += " calls:";
-    for (const auto& call : WithoutMoves(apptest::TheRecorder().log.Entries()))
+    for (const auto& call : WithoutMoves(apptest::TheRecorder().Entries()))
         report += " [" + call + "]";
     report += IsWindow(g_failure.hwnd) ? " window alive" : " window gone";
     report += *g_failure.deleted ? ", object deleted" : ", object kept";

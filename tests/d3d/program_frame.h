@@ -10,6 +10,7 @@
 #include <platform/d3d.h>
 
 #include <dib/dib.h>
+#include <pixel_format_builders.h>
 #include <sim/WarpedGridMesh.h>
 
 #include "common/com_ptr.h"
@@ -55,7 +56,7 @@ public:
 
         DDSURFACEDESC desc = Describe(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height);
         desc.dwFlags |= DDSD_PIXELFORMAT;
-        desc.ddpfPixelFormat = Xrgb8888();
+        desc.ddpfPixelFormat = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF);
         if (!Check("target", directDraw->CreateSurface(&desc, target_.Put(), nullptr)))
             return;
         desc = Describe(DDSCAPS_ZBUFFER | DDSCAPS_SYSTEMMEMORY, width, height);
@@ -145,17 +146,6 @@ private:
         return desc;
     }
 
-    static DDPIXELFORMAT Xrgb8888() {
-        DDPIXELFORMAT format = {};
-        format.dwSize = sizeof format;
-        format.dwFlags = DDPF_RGB;
-        format.dwRGBBitCount = 32;
-        format.dwRBitMask = 0xFF0000;
-        format.dwGBitMask = 0xFF00;
-        format.dwBBitMask = 0xFF;
-        return format;
-    }
-
     void Fail(const std::string& step, HRESULT hr) {
         failure_ = step + " failed: " + std::to_string(hr);
     }
@@ -168,8 +158,7 @@ private:
 
     // A white material, as the background (ramp 16) and the texture's (32).
     bool MakeMaterial(IDirect3D2* direct3D, DWORD rampSize, D3DTEXTUREHANDLE texture,
-                      zv::runtime::Com<IDirect3DMaterial2>& material,
-                      D3DMATERIALHANDLE& handle) {
+                      zv::runtime::Com<IDirect3DMaterial2>& material, D3DMATERIALHANDLE& handle) {
         D3DMATERIAL description = {};
         description.dwSize = sizeof description;
         description.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -185,9 +174,7 @@ private:
         DDSURFACEDESC desc =
             Describe(DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, picture.width, picture.height);
         desc.dwFlags |= DDSD_PIXELFORMAT;
-        desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-        desc.ddpfPixelFormat.dwFlags = DDPF_PALETTEINDEXED8 | DDPF_RGB;
-        desc.ddpfPixelFormat.dwRGBBitCount = 8;
+        desc.ddpfPixelFormat = PalettisedPixelFormat(8, DDPF_RGB);
         if (!Check("texture", directDraw->CreateSurface(&desc, texture_.Put(), nullptr)))
             return false;
         PALETTEENTRY entries[256] = {};

@@ -94,7 +94,7 @@ TEST_F(Devices, KeepEachValidSettingAndRefuseTheRest) {
 }
 
 TEST_F(Devices, BadCreationsAreRefusedWithoutHarm) {
-    ForeignDevice stale;
+    FakeRetainedDevice stale{"stale", log};
     IDirect3DRMDevice2* created = &stale;
     EXPECT_EQ(rm->CreateDeviceFromD3D(&d3d, &device, nullptr), D3DRMERR_BADVALUE);
     EXPECT_EQ(rm->CreateDeviceFromD3D(nullptr, &device, &created), D3DRMERR_BADOBJECT);

@@ -100,7 +100,7 @@ TEST_F(Frames, AChildHeldElsewhereOutlivesItsParentWhereItWas) {
 }
 
 TEST_F(Frames, BadCallsAreRefusedWithoutHarm) {
-    ForeignFrame foreign;
+    FakeFrame foreign{"foreign", log};
     IDirect3DRMFrame2* frame = NewFrame();
     D3DVECTOR position = {};
 

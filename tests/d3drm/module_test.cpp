@@ -23,11 +23,12 @@ protected:
 
     HMODULE module = nullptr;
     decltype(&Direct3DRMCreate) create = nullptr;
+    CallLog log;
 };
 
 TEST_F(RetainedModeModule, ServesASetUpAndFramesAndFreesEverything) {
-    FakeDirect3D d3d;
-    FakeImmediateDevice device;
+    ImmediateDirect3D d3d{"d3d", log};
+    ImmediateDevice device{"device", log};
 
     IDirect3DRM* base = nullptr;
     ASSERT_EQ(create(&base), D3DRM_OK);
@@ -55,7 +56,7 @@ TEST_F(RetainedModeModule, ServesASetUpAndFramesAndFreesEverything) {
     ASSERT_EQ(rm->CreateViewport(rmDevice, camera, 0, 0, 640, 480, &viewport), D3DRM_OK);
     EXPECT_EQ(viewport->SetBack(5000.0f), D3DRM_OK);
     ASSERT_EQ(d3d.viewports.size(), 1u);
-    FakeImmediateViewport& immediate = d3d.viewports[0];
+    ImmediateViewport& immediate = d3d.viewports[0];
 
     for (int frame = 0; frame < 2; ++frame) {
         IDirect3DViewport* lent = nullptr;
@@ -93,7 +94,7 @@ TEST_F(RetainedModeModule, TellsOtherRuntimesObjectsFromItsOwn) {
     ASSERT_EQ(base->QueryInterface(IID_IDirect3DRM2, reinterpret_cast<void**>(&rm)), S_OK);
     base->Release();
 
-    ForeignFrame foreign;
+    FakeFrame foreign{"foreign", log};
     IDirect3DRMFrame2* frame = nullptr;
     EXPECT_EQ(rm->CreateFrame(&foreign, &frame), D3DRMERR_BADOBJECT);
     ASSERT_EQ(rm->CreateFrame(nullptr, &frame), D3DRM_OK);

@@ -1,37 +1,22 @@
-// The graphics layer's fakes, made to write every call the retained-mode
-// set-up makes on them into one ordered log, and wired to hand out each
-// other as the runtimes would.
+// The graphics layer's fakes, writing every call the retained-mode set-up
+// makes on them into one ordered log, and wired to hand out each other as
+// the runtimes would.
 #pragma once
 
-#include "fake_com.h"
+#include <com_fakes.h>
+
+#include <gfx/hxp.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-struct CallLog {
-    std::vector<std::string> calls;
-};
-
-template <class Base> struct Recorded : Base {
-    Recorded(const std::string& name, ReleaseLog& releases, CallLog& log)
-        : Base(name, releases), name(name), log(log) {}
-
-    HRESULT Record(const std::string& call, HRESULT result = S_OK) {
-        log.calls.push_back(name + "." + call);
-        return result;
-    }
-
-    std::string name;
-    CallLog& log;
-};
-
 inline std::string Call(const char* method, long long value) {
     return std::string(method) + "(" + std::to_string(value) + ")";
 }
 
-struct RecordingDirectDraw : Recorded<FakeDirectDraw> {
-    using Recorded::Recorded;
+struct RecordingDirectDraw : FakeDirectDraw {
+    using FakeDirectDraw::FakeDirectDraw;
     HRESULT STDMETHODCALLTYPE CreatePalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable,
                                             LPDIRECTDRAWPALETTE* lplpDDPalette,
                                             IUnknown* pUnkOuter) override {
@@ -48,8 +33,8 @@ struct RecordingDirectDraw : Recorded<FakeDirectDraw> {
     IUnknown* paletteOuter = nullptr;
 };
 
-struct RecordingSurface : Recorded<FakeSurface> {
-    using Recorded::Recorded;
+struct RecordingSurface : FakeSurface {
+    using FakeSurface::FakeSurface;
     HRESULT STDMETHODCALLTYPE SetPalette(LPDIRECTDRAWPALETTE lpDDPalette) override {
         palette = lpDDPalette;
         return Record("SetPalette");
@@ -59,12 +44,12 @@ struct RecordingSurface : Recorded<FakeSurface> {
 };
 
 // IDirect3DRM: answers the query for IDirect3DRM2 with the second fake.
-struct RecordingRetainedModeBase : Recorded<FakeRetainedMode> {
-    using Recorded::Recorded;
+struct RecordingRetainedModeBase : FakeRetainedMode {
+    using FakeRetainedMode::FakeRetainedMode;
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
         *ppvObject = nullptr;
         if (!IsEqualIID(riid, IID_IDirect3DRM2))
-            return Record("QueryInterface(other)", E_NOINTERFACE);
+            return Record("QueryInterface(" + InterfaceName(riid) + ")", E_NOINTERFACE);
         if (queryResult == S_OK) {
             answer->AddRef();
             *ppvObject = answer;
@@ -76,8 +61,8 @@ struct RecordingRetainedModeBase : Recorded<FakeRetainedMode> {
     HRESULT queryResult = S_OK;
 };
 
-struct RecordingRetainedMode : Recorded<FakeRetainedMode2> {
-    using Recorded::Recorded;
+struct RecordingRetainedMode : FakeRetainedMode2 {
+    using FakeRetainedMode2::FakeRetainedMode2;
     HRESULT STDMETHODCALLTYPE CreateDeviceFromD3D(LPDIRECT3D2 lpD3D, LPDIRECT3DDEVICE2 lpD3DDev,
                                                   LPDIRECT3DRMDEVICE2* lplpD3DRMDevice) override {
         deviceFrom = {lpD3D, lpD3DDev};
@@ -115,8 +100,8 @@ struct RecordingRetainedMode : Recorded<FakeRetainedMode2> {
     HRESULT createViewportResult = S_OK;
 };
 
-struct RecordingRetainedDevice : Recorded<FakeRetainedDevice> {
-    using Recorded::Recorded;
+struct RecordingRetainedDevice : FakeRetainedDevice {
+    using FakeRetainedDevice::FakeRetainedDevice;
     HRESULT STDMETHODCALLTYPE SetBufferCount(DWORD dwCount) override {
         return Record(Call("SetBufferCount", dwCount));
     }
@@ -134,8 +119,8 @@ struct RecordingRetainedDevice : Recorded<FakeRetainedDevice> {
     }
 };
 
-struct RecordingRetainedViewport : Recorded<FakeRetainedViewport> {
-    using Recorded::Recorded;
+struct RecordingRetainedViewport : FakeRetainedViewport {
+    using FakeRetainedViewport::FakeRetainedViewport;
     HRESULT STDMETHODCALLTYPE SetBack(D3DVALUE rvBack) override {
         back = rvBack;
         return Record("SetBack", setBackResult);
@@ -143,17 +128,6 @@ struct RecordingRetainedViewport : Recorded<FakeRetainedViewport> {
 
     D3DVALUE back = 0.0f;
     HRESULT setBackResult = S_OK;
-};
-
-struct FakeFrame : Fake<IDirect3DRMFrame2> {
-    using Fake::Fake;
-    HRESULT STDMETHODCALLTYPE GetPosition(LPDIRECT3DRMFRAME, LPD3DVECTOR) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetPosition(LPDIRECT3DRMFRAME, D3DVALUE, D3DVALUE,
-                                          D3DVALUE) override {
-        return E_NOTIMPL;
-    }
 };
 
 // What the retained-mode set-up finds after CreateDirectDrawWin, and what
@@ -174,18 +148,17 @@ struct RetainedWorld {
         state.clipper = &clipper;
     }
 
-    ReleaseLog releases;
     CallLog log;
-    RecordingDirectDraw ddraw{"ddraw", releases, log};
-    RecordingSurface primarySurface{"primarySurface", releases, log};
-    RecordingSurface backSurface{"backSurface", releases, log};
-    FakeClipper clipper{"clipper", releases};
-    FakePalette palette{"palette", releases};
-    FakeSurface zBuffer{"zBuffer", releases};
-    FakeDirect3D d3d{"d3d", releases};
-    FakeDevice device{"device", releases};
-    RecordingRetainedModeBase d3drmBase{"d3drmBase", releases, log};
-    RecordingRetainedMode d3drm{"d3drm", releases, log};
-    RecordingRetainedDevice rmDevice{"rmDevice", releases, log};
-    RecordingRetainedViewport rmViewport{"rmViewport", releases, log};
+    RecordingDirectDraw ddraw{"ddraw", log};
+    RecordingSurface primarySurface{"primarySurface", log};
+    RecordingSurface backSurface{"backSurface", log};
+    FakeClipper clipper{"clipper", log};
+    FakePalette palette{"palette", log};
+    FakeSurface zBuffer{"zBuffer", log};
+    FakeDirect3D d3d{"d3d", log};
+    FakeDevice device{"device", log};
+    RecordingRetainedModeBase d3drmBase{"d3drmBase", log};
+    RecordingRetainedMode d3drm{"d3drm", log};
+    RecordingRetainedDevice rmDevice{"rmDevice", log};
+    RecordingRetainedViewport rmViewport{"rmViewport", log};
 };

@@ -4,6 +4,8 @@
 #include "graphics_test.h"
 #include "retained_fakes.h"
 
+#include <call_transcript.h>
+
 #include <platform/gdi.h>
 #include <platform/testing.h>
 
@@ -25,7 +27,7 @@ HRESULT WINAPI ScriptedDirect3DRMCreate(LPDIRECT3DRM* lplpDirect3DRM);
 HRESULT g_createResult = S_OK;
 
 HRESULT WINAPI ScriptedDirect3DRMCreate(LPDIRECT3DRM* lplpDirect3DRM) {
-    g_world->log.calls.push_back("Direct3DRMCreate");
+    g_world->log.Add("Direct3DRMCreate");
     *lplpDirect3DRM = g_createResult == S_OK ? &g_world->d3drmBase : nullptr;
     return g_createResult;
 }
@@ -33,7 +35,7 @@ HRESULT WINAPI ScriptedDirect3DRMCreate(LPDIRECT3DRM* lplpDirect3DRM) {
 } // namespace
 
 BOOL HXPCreateDevice(int colorModel) {
-    g_world->log.calls.push_back(Call("HXPCreateDevice", colorModel));
+    g_world->log.Add(Call("HXPCreateDevice", colorModel));
     if (!g_selection.succeeds)
         return 0;
     g_hxp.d3d = &g_world->d3d;
@@ -49,22 +51,24 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const Lines kHardwareColumn = {
-    "rmDevice.SetBufferCount(2)",
-    "rmDevice.SetShades(16)",
-    "d3drm.SetDefaultTextureColors(16)",
-    "d3drm.SetDefaultTextureShades(16)",
-    "rmDevice.SetTextureQuality(1)",
-    "rmDevice.SetQuality(137)",
-    "rmDevice.SetDither(1)",
+    "rmDevice->SetBufferCount(2)",
+    "rmDevice->SetShades(16)",
+    "d3drm->SetDefaultTextureColors(16)",
+    "d3drm->SetDefaultTextureShades(16)",
+    "rmDevice->SetTextureQuality(1)",
+    "rmDevice->SetQuality(137)",
+    "rmDevice->SetDither(1)",
 };
 const Lines kSoftwareColumn = {
-    "rmDevice.SetBufferCount(2)",    "rmDevice.SetDither(0)",  "rmDevice.SetQuality(136)",
-    "rmDevice.SetTextureQuality(0)", "rmDevice.SetShades(32)",
+    "rmDevice->SetBufferCount(2)",    "rmDevice->SetDither(0)",  "rmDevice->SetQuality(136)",
+    "rmDevice->SetTextureQuality(0)", "rmDevice->SetShades(32)",
 };
-const Lines kCreation = {"Direct3DRMCreate", "d3drmBase.QueryInterface(IDirect3DRM2)"};
-const Lines kPaletteStep = {"ddraw.CreatePalette(12)", "backSurface.SetPalette",
-                            "primarySurface.SetPalette"};
-const Lines kDeviceStep = {"HXPCreateDevice(2)", "d3drm.CreateDeviceFromD3D"};
+// Only IDirect3DRM2 holds the object afterwards.
+const Lines kCreation = {"Direct3DRMCreate", "d3drmBase->QueryInterface(IDirect3DRM2)",
+                         "d3drmBase->Release"};
+const Lines kPaletteStep = {"ddraw->CreatePalette(12)", "backSurface->SetPalette",
+                            "primarySurface->SetPalette"};
+const Lines kDeviceStep = {"HXPCreateDevice(2)", "d3drm->CreateDeviceFromD3D"};
 
 Lines Join(std::initializer_list<Lines> parts) {
     Lines all;
@@ -72,6 +76,51 @@ Lines Join(std::initializer_list<Lines> parts) {
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
+
+// The first set-up, per display depth and device kind.
+struct FirstSetUp {
+    int bitsPerPixel;
+    BOOL hardware;
+    Lines calls;
+};
+// A first set-up that fails at one step; the clean-up releases the
+// DirectDraw objects.
+struct SetUpFailure {
+    const char* what;
+    HRESULT create, query;
+    BOOL deviceSelected;
+    Lines calls, released, debug, shown;
+};
+const Lines kSurfacesReleased = {"backSurface", "clipper", "primarySurface", "ddraw"};
+const Lines kSurfaceReleases = {"backSurface->Release", "clipper->Release",
+                                "primarySurface->Release", "ddraw->Release"};
+const SetUpFailure kSetUpFailures[] = {
+    {"no retained-mode object",
+     E_FAIL,
+     S_OK,
+     1,
+     Join({{"Direct3DRMCreate"}, kSurfaceReleases}),
+     kSurfacesReleased,
+     {"HXP:CreateD3DRM\n", "HXP:Hexaplan Cleanup\n"},
+     {"IDirect3DRMの取得に失敗しました"}},
+    {"no IDirect3DRM2",
+     S_OK,
+     E_NOINTERFACE,
+     1,
+     Join({kCreation, kSurfaceReleases}),
+     Join({{"d3drmBase"}, kSurfacesReleased}),
+     {"HXP:CreateD3DRM\n", "HXP:Hexaplan Cleanup\n"},
+     {"IDirect3DRM2の取得に失敗しました。DirectX5以上がインストールされているか確認してくだ"
+      "さい。"}},
+    {"no device",
+     S_OK,
+     S_OK,
+     0,
+     Join({kCreation, {"HXPCreateDevice(2)", "d3drm->Release"}, kSurfaceReleases}),
+     Join({{"d3drmBase", "d3drm"}, kSurfacesReleased}),
+     {"HXP:CreateD3DRM\n", "HXP:Hexaplan Cleanup\n", "HXP:Error:Fail to Direct3D create \n "},
+     {}},
+};
 
 // A set-up right after CreateDirectDrawWin, as the frame renderer runs it.
 class RetainedSetup : public GraphicsTest {
@@ -90,32 +139,9 @@ protected:
         g_hxp.windowed = 1;
     }
 
-    RetainedWorld world;
-    zv::testing::MessageBoxRecorder boxes;
-};
-
-TEST_F(RetainedSetup, SettingsFollowTheHardwareAndTheDisplayDepth) {
-    struct Case {
-        int bitsPerPixel;
-        BOOL hardware;
-        Lines calls;
-        Lines debug;
-    };
-    const Lines created = {"HXP:CreateD3DRM\n"};
-    const Lines palettised = {"HXP:CreateD3DRM\n", "HXP:palettized \n"};
-    const Case cases[] = {
-        {16, 1, Join({kCreation, kDeviceStep, kHardwareColumn}), created},
-        {32, 1, Join({kCreation, kDeviceStep, kHardwareColumn}), created},
-        {24, 1, Join({kCreation, kDeviceStep, kHardwareColumn}), created},
-        {16, 0, Join({kCreation, kDeviceStep, kSoftwareColumn}), created},
-        {32, 0, Join({kCreation, kDeviceStep, kSoftwareColumn}), created},
-        {8, 1, Join({kCreation, kPaletteStep, kDeviceStep, kSoftwareColumn}), palettised},
-        {8, 0, Join({kCreation, kPaletteStep, kDeviceStep, kSoftwareColumn}), palettised},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.bitsPerPixel << " bits, hardware " << c.hardware);
-        world.log.calls.clear();
-        world.releases.released.clear();
+    // CreateD3DRM with nothing of the 3D side made yet.
+    BOOL RunFirstSetUp(const FirstSetUp& c) {
+        world.log.Clear();
         debug.lines.clear();
         g_hxp.d3drm = nullptr;
         g_hxp.d3d = nullptr;
@@ -126,17 +152,84 @@ TEST_F(RetainedSetup, SettingsFollowTheHardwareAndTheDisplayDepth) {
         g_hxp.halFound = 0;
         g_hxp.bitsPerPixel = c.bitsPerPixel;
         g_selection.acceptsHardware = c.hardware;
+        return CreateD3DRM();
+    }
 
-        EXPECT_EQ(CreateD3DRM(), 1);
-        EXPECT_EQ(world.log.calls, c.calls);
-        EXPECT_EQ(debug.lines, c.debug);
-        // Only IDirect3DRM2 holds the object afterwards.
-        EXPECT_EQ(world.releases.released, Lines{"d3drmBase"});
+    BOOL RunFailure(const SetUpFailure& c) {
+        world.log.Clear();
+        debug.lines.clear();
+        boxes.boxes.clear();
+        world.InstallSurfaces(g_hxp);
+        g_hxp.d3drm = nullptr;
+        g_createResult = c.create;
+        world.d3drmBase.queryResult = c.query;
+        g_selection.succeeds = c.deviceSelected;
+        return CreateD3DRM();
+    }
+
+    RetainedWorld world;
+    zv::testing::MessageBoxRecorder boxes;
+};
+
+const FirstSetUp kFirstSetUps[] = {
+    {16, 1, Join({kCreation, kDeviceStep, kHardwareColumn})},
+    {32, 1, Join({kCreation, kDeviceStep, kHardwareColumn})},
+    {24, 1, Join({kCreation, kDeviceStep, kHardwareColumn})},
+    {16, 0, Join({kCreation, kDeviceStep, kSoftwareColumn})},
+    {32, 0, Join({kCreation, kDeviceStep, kSoftwareColumn})},
+    {8, 1, Join({kCreation, kPaletteStep, kDeviceStep, kSoftwareColumn})},
+    {8, 0, Join({kCreation, kPaletteStep, kDeviceStep, kSoftwareColumn})},
+};
+
+std::string Describe(const FirstSetUp& c) {
+    return std::to_string(c.bitsPerPixel) + " bits, hardware " + std::to_string(c.hardware);
+}
+
+TEST_F(RetainedSetup, FirstSetUpCallsComeInOrder) {
+    for (const FirstSetUp& c : kFirstSetUps) {
+        SCOPED_TRACE(Describe(c));
+        EXPECT_EQ(RunFirstSetUp(c), 1);
+        EXPECT_EQ(Methods(world.log.calls), Methods(c.calls));
+    }
+}
+
+TEST_F(RetainedSetup, SettingsFollowTheHardwareAndTheDisplayDepth) {
+    for (const FirstSetUp& c : kFirstSetUps) {
+        SCOPED_TRACE(Describe(c));
+        RunFirstSetUp(c);
+        for (const char* object : {"d3drmBase", "rmDevice", "d3drm", "ddraw"})
+            EXPECT_EQ(CallsOn(world.log.calls, object), CallsOn(c.calls, object)) << object;
+        EXPECT_EQ(ArgumentsOf(world.log.calls, "HXPCreateDevice"), Lines{"2"});
+    }
+}
+
+TEST_F(RetainedSetup, OnlyTheSecondInterfaceHoldsTheRetainedModeObject) {
+    for (const FirstSetUp& c : kFirstSetUps) {
+        SCOPED_TRACE(Describe(c));
+        RunFirstSetUp(c);
+        EXPECT_EQ(world.log.released, Lines{"d3drmBase"});
         EXPECT_EQ(g_hxp.d3drmBase, nullptr);
         EXPECT_EQ(g_hxp.d3drm, &world.d3drm);
+    }
+}
+
+TEST_F(RetainedSetup, TheDeviceComesFromTheSelectedImmediateModeDevice) {
+    for (const FirstSetUp& c : kFirstSetUps) {
+        SCOPED_TRACE(Describe(c));
+        RunFirstSetUp(c);
         EXPECT_EQ(g_hxp.rmDevice, &world.rmDevice);
         EXPECT_EQ(world.d3drm.deviceFrom.d3d, &world.d3d);
         EXPECT_EQ(world.d3drm.deviceFrom.device, &world.device);
+    }
+}
+
+TEST_F(RetainedSetup, AnEightBitDisplayIsReportedAndNothingIsShown) {
+    const Lines created = {"HXP:CreateD3DRM\n"};
+    const Lines palettised = {"HXP:CreateD3DRM\n", "HXP:palettized \n"};
+    for (const FirstSetUp& c : kFirstSetUps) {
+        SCOPED_TRACE(Describe(c));
+        RunFirstSetUp(c);
+        EXPECT_EQ(debug.lines, c.bitsPerPixel == 8 ? palettised : created);
         EXPECT_TRUE(boxes.boxes.empty());
     }
 }
@@ -192,7 +285,7 @@ TEST_F(RetainedSetup, WithTheDeviceStillThereOnlyTheRetainedModeObjectIsMade) {
         EXPECT_EQ(debug.lines, c.debug);
         EXPECT_EQ(g_hxp.rmDevice, nullptr);
     }
-    EXPECT_TRUE(world.releases.released.empty());
+    EXPECT_TRUE(world.log.released.empty());
 }
 
 TEST_F(RetainedSetup, AResizeReusesTheRetainedModeObject) {
@@ -201,59 +294,22 @@ TEST_F(RetainedSetup, AResizeReusesTheRetainedModeObject) {
     EXPECT_EQ(CreateD3DRM(), 1);
     EXPECT_EQ(world.log.calls, Join({kDeviceStep, kHardwareColumn}));
     EXPECT_EQ(g_hxp.d3drm, &world.d3drm);
-    EXPECT_TRUE(world.releases.released.empty());
+    EXPECT_TRUE(world.log.released.empty());
 }
 
-TEST_F(RetainedSetup, FailuresCleanUpTellTheUserAndReturnZero) {
-    const Lines surfaces = {"backSurface", "clipper", "primarySurface", "ddraw"};
-    struct Case {
-        const char* what;
-        HRESULT create, query;
-        BOOL deviceSelected;
-        Lines calls, released, debug, shown;
-    };
-    const Case cases[] = {
-        {"no retained-mode object",
-         E_FAIL,
-         S_OK,
-         1,
-         {"Direct3DRMCreate"},
-         surfaces,
-         {"HXP:CreateD3DRM\n", "HXP:Hexaplan Cleanup\n"},
-         {"IDirect3DRMの取得に失敗しました"}},
-        {"no IDirect3DRM2",
-         S_OK,
-         E_NOINTERFACE,
-         1,
-         kCreation,
-         Join({{"d3drmBase"}, surfaces}),
-         {"HXP:CreateD3DRM\n", "HXP:Hexaplan Cleanup\n"},
-         {"IDirect3DRM2の取得に失敗しました。DirectX5以上がインストールされているか確認してくだ"
-          "さい。"}},
-        {"no device",
-         S_OK,
-         S_OK,
-         0,
-         Join({kCreation, {"HXPCreateDevice(2)"}}),
-         Join({{"d3drmBase", "d3drm"}, surfaces}),
-         {"HXP:CreateD3DRM\n", "HXP:Hexaplan Cleanup\n", "HXP:Error:Fail to Direct3D create \n "},
-         {}},
-    };
-    for (const Case& c : cases) {
+TEST_F(RetainedSetup, FailuresStopAtTheFailingStepAndReleaseWhatWasMade) {
+    for (const SetUpFailure& c : kSetUpFailures) {
         SCOPED_TRACE(c.what);
-        world.log.calls.clear();
-        world.releases.released.clear();
-        debug.lines.clear();
-        boxes.boxes.clear();
-        world.InstallSurfaces(g_hxp);
-        g_hxp.d3drm = nullptr;
-        g_createResult = c.create;
-        world.d3drmBase.queryResult = c.query;
-        g_selection.succeeds = c.deviceSelected;
-
-        EXPECT_EQ(CreateD3DRM(), 0);
+        EXPECT_EQ(RunFailure(c), 0);
         EXPECT_EQ(world.log.calls, c.calls);
-        EXPECT_EQ(world.releases.released, c.released);
+        EXPECT_EQ(world.log.released, c.released);
+    }
+}
+
+TEST_F(RetainedSetup, FailuresTellTheUser) {
+    for (const SetUpFailure& c : kSetUpFailures) {
+        SCOPED_TRACE(c.what);
+        RunFailure(c);
         EXPECT_EQ(debug.lines, c.debug);
         Lines shown;
         for (const auto& box : boxes.boxes) {
@@ -262,6 +318,13 @@ TEST_F(RetainedSetup, FailuresCleanUpTellTheUserAndReturnZero) {
             EXPECT_EQ(box.helpId, 0u);
         }
         EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST_F(RetainedSetup, FailuresLeaveNoObjectInTheRecord) {
+    for (const SetUpFailure& c : kSetUpFailures) {
+        SCOPED_TRACE(c.what);
+        RunFailure(c);
         EXPECT_EQ(g_hxp.d3drmBase, nullptr);
         EXPECT_EQ(g_hxp.d3drm, nullptr);
         EXPECT_EQ(g_hxp.ddraw, nullptr);
@@ -278,7 +341,7 @@ TEST_F(RetainedSetup, ViewportCoversTheClientAreaWithTheBackPlaneAt5000) {
         {1, 1, "HXP:Viewport width:1 height:1\n"},
         {1920, 1080, "HXP:Viewport width:1920 height:1080\n"},
     };
-    FakeFrame camera("camera", world.releases);
+    FakeFrame camera("camera", world.log);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sizeLine);
         world.log.calls.clear();
@@ -291,7 +354,7 @@ TEST_F(RetainedSetup, ViewportCoversTheClientAreaWithTheBackPlaneAt5000) {
 
         EXPECT_EQ(HXPViewport(&camera), 1);
         EXPECT_EQ(debug.lines, (Lines{"HXP:HXPViewport\n", c.sizeLine, "phase 3\n", "phase 4\n"}));
-        EXPECT_EQ(world.log.calls, (Lines{"d3drm.CreateViewport", "rmViewport.SetBack"}));
+        EXPECT_EQ(world.log.calls, (Lines{"d3drm->CreateViewport", "rmViewport->SetBack"}));
         EXPECT_EQ(world.d3drm.viewportOn.device, &world.rmDevice);
         EXPECT_EQ(world.d3drm.viewportOn.camera, &camera);
         const RECT& placement = world.d3drm.viewportOn.placement;
@@ -302,7 +365,7 @@ TEST_F(RetainedSetup, ViewportCoversTheClientAreaWithTheBackPlaneAt5000) {
         EXPECT_EQ(g_hxp.rmViewport, &world.rmViewport);
         EXPECT_EQ(world.rmViewport.back, 5000.0f);
     }
-    EXPECT_TRUE(world.releases.released.empty());
+    EXPECT_TRUE(world.log.released.empty());
 }
 
 // The fatal paths run in a child process, whose debugger lines and message
@@ -324,7 +387,7 @@ protected:
 };
 
 TEST_F(RetainedFatal, RetainedModeFailuresEndTheProcessByName) {
-    FakeFrame camera("camera", world.releases);
+    FakeFrame camera("camera", world.log);
     struct Case {
         const char* what;
         HRESULT createDevice, createViewport, setBack;

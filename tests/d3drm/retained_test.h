@@ -25,7 +25,7 @@ protected:
         EXPECT_EQ(d3d.references, 1u);
         EXPECT_EQ(device.references, 1u);
         EXPECT_TRUE(device.added.empty());
-        for (const FakeImmediateViewport& viewport : d3d.viewports)
+        for (const ImmediateViewport& viewport : d3d.viewports)
             EXPECT_EQ(viewport.references, 0u);
     }
 
@@ -55,8 +55,9 @@ protected:
     }
 
     zv::d3drm::Direct3DRM* rm = nullptr;
-    FakeDirect3D d3d;
-    FakeImmediateDevice device;
+    CallLog log;
+    ImmediateDirect3D d3d{"d3d", log};
+    ImmediateDevice device{"device", log};
 };
 
 inline bool operator==(const D3DRECT& a, const D3DRECT& b) {

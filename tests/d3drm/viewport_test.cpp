@@ -37,7 +37,7 @@ TEST_F(Viewports, CreateAnImmediateModeViewportAndAddItToTheDevice) {
     IDirect3DRMViewport* viewport = NewViewport(rmDevice, camera, {8, 16, 328, 256});
     ASSERT_NE(viewport, nullptr);
     ASSERT_EQ(d3d.viewports.size(), 1u);
-    FakeImmediateViewport& immediate = d3d.viewports[0];
+    ImmediateViewport& immediate = d3d.viewports[0];
     ASSERT_EQ(device.added.size(), 1u);
     EXPECT_EQ(device.added[0], &immediate);
     // The retained viewport's and the device's.
@@ -59,7 +59,7 @@ TEST_F(Viewports, CreateAnImmediateModeViewportAndAddItToTheDevice) {
 
 TEST_F(Viewports, ClearTheirRectangleAndDepthThroughTheImmediateModeViewport) {
     IDirect3DRMViewport* viewport = NewViewport(rmDevice, camera, kClientArea);
-    FakeImmediateViewport& immediate = d3d.viewports[0];
+    ImmediateViewport& immediate = d3d.viewports[0];
 
     EXPECT_EQ(viewport->Clear(), D3DRM_OK);
     ASSERT_EQ(immediate.clears.size(), 1u);
@@ -75,7 +75,7 @@ TEST_F(Viewports, ClearTheirRectangleAndDepthThroughTheImmediateModeViewport) {
 
 TEST_F(Viewports, LendTheImmediateModeViewportWithoutAReference) {
     IDirect3DRMViewport* viewport = NewViewport(rmDevice, camera, kClientArea);
-    FakeImmediateViewport& immediate = d3d.viewports[0];
+    ImmediateViewport& immediate = d3d.viewports[0];
 
     // As the frame renderer uses it, every frame: borrow, query, release
     // only what the query gave.
@@ -130,8 +130,8 @@ TEST_F(Viewports, BackPlaneMustLieBeyondTheFrontPlane) {
 }
 
 TEST_F(Viewports, BadCreationsAreRefusedWithoutHarm) {
-    ForeignFrame foreignFrame;
-    ForeignDevice foreignDevice;
+    FakeFrame foreignFrame{"foreignFrame", log};
+    FakeRetainedDevice foreignDevice{"foreignDevice", log};
     constexpr DWORD kMax = std::numeric_limits<LONG>::max();
     struct Case {
         const char* what;

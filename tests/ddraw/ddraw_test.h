@@ -9,6 +9,7 @@
 #include "ddraw/test_hooks.h"
 
 #include <gtest/gtest.h>
+#include <pixel_format_builders.h>
 
 #include <cstdint>
 #include <cstring>
@@ -19,35 +20,15 @@ using zv::runtime::Com;
 // DDPCAPS_ALLOW256: a palette flag the program itself never passes.
 inline constexpr DWORD kPaletteAllow256 = 0x40;
 
-inline DDPIXELFORMAT RgbFormat(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha = 0) {
-    DDPIXELFORMAT format = {};
-    format.dwSize = sizeof format;
-    format.dwFlags = DDPF_RGB | (alpha != 0 ? DDPF_ALPHAPIXELS : 0);
-    format.dwRGBBitCount = bits;
-    format.dwRBitMask = red;
-    format.dwGBitMask = green;
-    format.dwBBitMask = blue;
-    format.dwRGBAlphaBitMask = alpha;
-    return format;
-}
-
-inline DDPIXELFORMAT Palette8Format() {
-    DDPIXELFORMAT format = {};
-    format.dwSize = sizeof format;
-    format.dwFlags = DDPF_PALETTEINDEXED8 | DDPF_RGB;
-    format.dwRGBBitCount = 8;
-    return format;
-}
-
-inline const DDPIXELFORMAT kXrgb8888 = RgbFormat(32, 0xFF0000, 0xFF00, 0xFF);
-inline const DDPIXELFORMAT kArgb8888 = RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
-inline const DDPIXELFORMAT kXbgr8888 = RgbFormat(32, 0xFF, 0xFF00, 0xFF0000);
-inline const DDPIXELFORMAT kRgb888 = RgbFormat(24, 0xFF0000, 0xFF00, 0xFF);
-inline const DDPIXELFORMAT kRgb565 = RgbFormat(16, 0xF800, 0x07E0, 0x001F);
-inline const DDPIXELFORMAT kArgb1555 = RgbFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000);
-inline const DDPIXELFORMAT kXrgb1555 = RgbFormat(16, 0x7C00, 0x03E0, 0x001F);
-inline const DDPIXELFORMAT kRgb332 = RgbFormat(8, 0xE0, 0x1C, 0x03);
-inline const DDPIXELFORMAT kPalette8 = Palette8Format();
+inline const DDPIXELFORMAT kXrgb8888 = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF);
+inline const DDPIXELFORMAT kArgb8888 = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+inline const DDPIXELFORMAT kXbgr8888 = RgbPixelFormat(32, 0xFF, 0xFF00, 0xFF0000);
+inline const DDPIXELFORMAT kRgb888 = RgbPixelFormat(24, 0xFF0000, 0xFF00, 0xFF);
+inline const DDPIXELFORMAT kRgb565 = RgbPixelFormat(16, 0xF800, 0x07E0, 0x001F);
+inline const DDPIXELFORMAT kArgb1555 = RgbPixelFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000);
+inline const DDPIXELFORMAT kXrgb1555 = RgbPixelFormat(16, 0x7C00, 0x03E0, 0x001F);
+inline const DDPIXELFORMAT kRgb332 = RgbPixelFormat(8, 0xE0, 0x1C, 0x03);
+inline const DDPIXELFORMAT kPalette8 = PalettisedPixelFormat(8, DDPF_RGB);
 
 inline DDSURFACEDESC Description(DWORD flags, DWORD caps, DWORD width = 0, DWORD height = 0) {
     DDSURFACEDESC desc = {};

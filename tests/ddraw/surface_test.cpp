@@ -185,16 +185,16 @@ TEST_F(Surfaces, BadDescriptionsAreRefusedWithTheirReason) {
         {"four-character code", withFormat(fourCC), DDERR_INVALIDPIXELFORMAT},
         {"4-bit palette", withFormat(fourBitPalette), DDERR_INVALIDPIXELFORMAT},
         {"depth format for colour", withFormat(depthFormat), DDERR_INVALIDPIXELFORMAT},
-        {"green with a gap", withFormat(RgbFormat(16, 0xF800, 0x06E0, 0x1F)),
+        {"green with a gap", withFormat(RgbPixelFormat(16, 0xF800, 0x06E0, 0x1F)),
          DDERR_INVALIDPIXELFORMAT},
-        {"overlapping masks", withFormat(RgbFormat(16, 0xF800, 0x0FE0, 0x1F)),
+        {"overlapping masks", withFormat(RgbPixelFormat(16, 0xF800, 0x0FE0, 0x1F)),
          DDERR_INVALIDPIXELFORMAT},
-        {"mask outside the pixel", withFormat(RgbFormat(16, 0xF8000, 0x07E0, 0x1F)),
+        {"mask outside the pixel", withFormat(RgbPixelFormat(16, 0xF8000, 0x07E0, 0x1F)),
          DDERR_INVALIDPIXELFORMAT},
-        {"channel wider than 8 bits", withFormat(RgbFormat(32, 0x3FF00000, 0xFFC00, 0x3FF)),
+        {"channel wider than 8 bits", withFormat(RgbPixelFormat(32, 0x3FF00000, 0xFFC00, 0x3FF)),
          DDERR_INVALIDPIXELFORMAT},
-        {"no blue", withFormat(RgbFormat(16, 0xF800, 0x07E0, 0)), DDERR_INVALIDPIXELFORMAT},
-        {"12 bits", withFormat(RgbFormat(12, 0xF00, 0xF0, 0xF)), DDERR_INVALIDPIXELFORMAT},
+        {"no blue", withFormat(RgbPixelFormat(16, 0xF800, 0x07E0, 0)), DDERR_INVALIDPIXELFORMAT},
+        {"12 bits", withFormat(RgbPixelFormat(12, 0xF00, 0xF0, 0xF)), DDERR_INVALIDPIXELFORMAT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,10 @@
 // Device selection against a recording Direct3D that enumerates whatever
 // devices a test lists, hardware ones included, and creates or refuses
 // devices as told. The real module's software devices are at the end.
-#include "fake_com.h"
+#include "graphics_objects.h"
 #include "graphics_test.h"
+
+#include <call_transcript.h>
 
 #include <platform/testing.h>
 
@@ -24,7 +26,7 @@ constexpr GUID kFastGuid = {0x1234ABCD, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
 constexpr GUID kOtherGuid = {0x0BADF00D, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 11}};
 constexpr GUID kSoftGuid = {0x5EF7, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 12}};
 
-std::string Hex(DWORD value) {
+std::string HexDigits(DWORD value) {
     char text[16];
     std::snprintf(text, sizeof text, "%x", value);
     return text;
@@ -37,7 +39,7 @@ std::string GuidName(REFCLSID guid) {
         return "RGB";
     if (IsEqualGUID(guid, IID_IDirect3DRampDevice))
         return "Ramp";
-    return Hex(guid.Data1);
+    return HexDigits(guid.Data1);
 }
 
 D3DDEVICEDESC Describe(D3DCOLORMODEL models, DWORD depths) {
@@ -111,8 +113,9 @@ struct DirectDraw : FakeDirectDraw {
     }
     HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* surface,
                                             IUnknown* outer) override {
-        Record("CreateSurface(" + Hex(desc->dwFlags) + ", " + Hex(desc->ddsCaps.dwCaps) + ", " +
-               std::to_string(desc->dwZBufferBitDepth) + (outer ? ", outer" : "") + ")");
+        Record("CreateSurface(" + HexDigits(desc->dwFlags) + ", " +
+               HexDigits(desc->ddsCaps.dwCaps) + ", " + std::to_string(desc->dwZBufferBitDepth) +
+               (outer ? ", outer" : "") + ")");
         zBufferDescription = *desc;
         *surface = createResult == DD_OK ? zBuffer : nullptr;
         return createResult;
@@ -151,6 +154,17 @@ struct BackSurface : FakeSurface {
     HRESULT attachResult = DD_OK;
 };
 
+// The software path for one colour model, with some devices failing.
+struct SoftwareCase {
+    int colorModel;
+    std::vector<std::string> failing;
+    Lines created;
+    Lines lastLines;
+    const char* deviceName;
+    BOOL result;
+    Lines boxTexts;
+};
+
 class DeviceSelection : public GraphicsTest {
 protected:
     void SetUp() override {
@@ -168,7 +182,21 @@ protected:
         return from == log.calls.end() ? Lines{} : Lines(from + 1, log.calls.end());
     }
 
-    ReleaseLog log;
+    // HXPCreateDevice(c.colorModel) over a fresh record, with a hardware
+    // device of the other colour model only.
+    BOOL RunSoftwarePath(const SoftwareCase& c) {
+        log.calls.clear();
+        debug.lines.clear();
+        boxes.boxes.clear();
+        g_hxp = GraphicsState{};
+        g_hxp.ddraw = &ddraw;
+        g_hxp.backSurface = &back;
+        d3d.devices = {Hardware(kFastGuid, "Fast 3D", D3DCOLOR_RGB & ~c.colorModel, DDBD_16)};
+        d3d.failing = c.failing;
+        return HXPCreateDevice(c.colorModel);
+    }
+
+    CallLog log;
     DirectDraw ddraw{"ddraw", log};
     Direct3D d3d{"d3d", log};
     BackSurface back{"back", log};
@@ -192,10 +220,10 @@ TEST_F(DeviceSelection, AHardwareDeviceWithTheColourModelAndADepthIsUsed) {
                    Hardware(kFastGuid, "Fast 3D", D3DCOLOR_RGB, DDBD_16 | DDBD_32)};
     ASSERT_EQ(HXPCreateDevice(D3DCOLOR_RGB), 1);
 
-    EXPECT_EQ(log.calls, (Lines{"ddraw->QueryInterface(IDirect3D2)", "d3d->EnumDevices",
-                                "back->GetSurfaceDesc(108)", "ddraw->CreateSurface(47, 24000, 16)",
-                                "back->AddAttachedSurface(zBuffer)",
-                                "d3d->CreateDevice(1234abcd, back)"}));
+    EXPECT_EQ(log.calls,
+              (Lines{"ddraw->QueryInterface(IDirect3D2)", "d3d->EnumDevices",
+                     "back->GetSurfaceDesc(108)", "ddraw->CreateSurface(47, 24000, 16)",
+                     "back->AddAttachedSurface(zBuffer)", "d3d->CreateDevice(1234abcd, back)"}));
     EXPECT_EQ(debug.lines,
               (Lines{"HXP:DeviceName :Soft 5ef7\n", "HXP:HAL DeviceName :Fast 3D 1234abcd\n",
                      "HXP:I'll use HAL\n", "HXP:DeviceGuid 1234abcd\n"}));
@@ -216,14 +244,12 @@ TEST_F(DeviceSelection, TheZBufferIsTheShallowestDepthTheHardwareOffers) {
         DWORD chosen;
     };
     const Case cases[] = {
-        {DDBD_16 | DDBD_32, 16},
-        {DDBD_16 | DDBD_24 | DDBD_32, 16},
-        {DDBD_24 | DDBD_32, 24},
-        {DDBD_32 | DDBD_8, 32},
+        {DDBD_16 | DDBD_32, 16}, {DDBD_16 | DDBD_24 | DDBD_32, 16},
+        {DDBD_24 | DDBD_32, 24}, {DDBD_32 | DDBD_8, 32},
         {DDBD_24, 24},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Hex(c.depths));
+        SCOPED_TRACE(HexDigits(c.depths));
         g_hxp.ddraw = &ddraw;
         d3d.devices = {Hardware(kFastGuid, "Fast 3D", D3DCOLOR_RGB, c.depths)};
         ASSERT_EQ(HXPCreateDevice(D3DCOLOR_RGB), 1);
@@ -299,60 +325,97 @@ TEST_F(DeviceSelection, AFailedHardwareDeviceHasNoSoftwareFallback) {
     EXPECT_EQ(g_hxp.device, nullptr);
 }
 
-TEST_F(DeviceSelection, TheSoftwarePathFallsBackFromMmxByColourModel) {
-    struct Case {
-        int colorModel;
-        std::vector<std::string> failing;
-        Lines created;
-        Lines lastLines;
-        const char* deviceName;
-        BOOL result;
-        Lines boxTexts;
-    };
-    const Case cases[] = {
-        {D3DCOLOR_RGB, {}, {"MMX"}, {"HXP:Created Direct3DDevice with MMX(HEL)\n"},
-         "MMX HEL Driver", 1, {}},
-        {D3DCOLOR_MONO, {}, {"MMX"}, {"HXP:Created Direct3DDevice with MMX(HEL)\n"},
-         "MMX HEL Driver", 1, {}},
-        {D3DCOLOR_RGB, {"MMX"}, {"MMX", "RGB"}, {"HXP:Created Direct3DDevice with RGB(HEL)\n"},
-         "RGB Emulation", 1, {}},
-        {D3DCOLOR_MONO, {"MMX"}, {"MMX", "Ramp"},
-         {"HXP:Created Direct3DDevice with RAMP(HEL)\n"}, "Ramp Emulation", 1, {}},
+std::vector<SoftwareCase> SoftwareCases() {
+    return {
+        {D3DCOLOR_RGB,
+         {},
+         {"MMX"},
+         {"HXP:Created Direct3DDevice with MMX(HEL)\n"},
+         "MMX HEL Driver",
+         1,
+         {}},
+        {D3DCOLOR_MONO,
+         {},
+         {"MMX"},
+         {"HXP:Created Direct3DDevice with MMX(HEL)\n"},
+         "MMX HEL Driver",
+         1,
+         {}},
+        {D3DCOLOR_RGB,
+         {"MMX"},
+         {"MMX", "RGB"},
+         {"HXP:Created Direct3DDevice with RGB(HEL)\n"},
+         "RGB Emulation",
+         1,
+         {}},
+        {D3DCOLOR_MONO,
+         {"MMX"},
+         {"MMX", "Ramp"},
+         {"HXP:Created Direct3DDevice with RAMP(HEL)\n"},
+         "Ramp Emulation",
+         1,
+         {}},
         // The name and the line come before the result is known.
-        {D3DCOLOR_RGB, {"MMX", "RGB"}, {"MMX", "RGB"},
+        {D3DCOLOR_RGB,
+         {"MMX", "RGB"},
+         {"MMX", "RGB"},
          {"HXP:Created Direct3DDevice with RGB(HEL)\n", "HXP:Failed to Create Direct3DDevice!\n",
           kCleanupLine},
-         "RGB Emulation", 0, {"Direct3DDeviceの生成に失敗しました"}},
-        {D3DCOLOR_MONO, {"MMX", "Ramp"}, {"MMX", "Ramp"},
+         "RGB Emulation",
+         0,
+         {"Direct3DDeviceの生成に失敗しました"}},
+        {D3DCOLOR_MONO,
+         {"MMX", "Ramp"},
+         {"MMX", "Ramp"},
          {"HXP:Created Direct3DDevice with RAMP(HEL)\n", "HXP:Failed to Create Direct3DDevice!\n",
           kCleanupLine},
-         "Ramp Emulation", 0, {"Direct3DDeviceの生成に失敗しました"}},
+         "Ramp Emulation",
+         0,
+         {"Direct3DDeviceの生成に失敗しました"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.colorModel << " " << c.created.size());
-        log.calls.clear();
-        debug.lines.clear();
-        boxes.boxes.clear();
-        g_hxp = GraphicsState{};
-        g_hxp.ddraw = &ddraw;
-        g_hxp.backSurface = &back;
-        // A hardware device with only the other colour model is not taken.
-        d3d.devices = {Hardware(kFastGuid, "Fast 3D", D3DCOLOR_RGB & ~c.colorModel, DDBD_16)};
-        d3d.failing = c.failing;
+}
 
-        EXPECT_EQ(HXPCreateDevice(c.colorModel), c.result);
+std::string Describe(const SoftwareCase& c) {
+    return std::to_string(c.colorModel) + " " + std::to_string(c.created.size());
+}
+
+TEST_F(DeviceSelection, TheSoftwarePathFallsBackFromMmxByColourModel) {
+    for (const SoftwareCase& c : SoftwareCases()) {
+        SCOPED_TRACE(Describe(c));
+        EXPECT_EQ(RunSoftwarePath(c), c.result);
         Lines created;
-        for (const std::string& call : CallsAfterEnumeration())
-            if (call.rfind("d3d->CreateDevice(", 0) == 0)
-                created.push_back(call.substr(18, call.find(',') - 18));
+        for (const std::string& arguments :
+             ArgumentsOf(CallsAfterEnumeration(), "d3d->CreateDevice"))
+            created.push_back(arguments.substr(0, arguments.find(',')));
         EXPECT_EQ(created, c.created);
+        EXPECT_EQ(g_hxp.halFound, 0);
+    }
+}
+
+TEST_F(DeviceSelection, TheSoftwarePathMakesASixteenBitSystemMemoryZBuffer) {
+    for (const SoftwareCase& c : SoftwareCases()) {
+        SCOPED_TRACE(Describe(c));
+        RunSoftwarePath(c);
         EXPECT_EQ(ddraw.zBufferDescription.ddsCaps.dwCaps, DDSCAPS_ZBUFFER | DDSCAPS_SYSTEMMEMORY);
         EXPECT_EQ(ddraw.zBufferDescription.dwZBufferBitDepth, 16u);
+    }
+}
+
+TEST_F(DeviceSelection, TheSoftwarePathNamesTheDeviceItTries) {
+    for (const SoftwareCase& c : SoftwareCases()) {
+        SCOPED_TRACE(Describe(c));
+        RunSoftwarePath(c);
         ASSERT_GE(debug.lines.size(), c.lastLines.size());
         EXPECT_EQ(Lines(debug.lines.end() - c.lastLines.size(), debug.lines.end()), c.lastLines);
         EXPECT_STREQ(g_hxp.deviceName, c.deviceName);
+    }
+}
+
+TEST_F(DeviceSelection, TheSoftwarePathsFailureIsShownAndCleansUp) {
+    for (const SoftwareCase& c : SoftwareCases()) {
+        SCOPED_TRACE(Describe(c));
+        RunSoftwarePath(c);
         EXPECT_EQ(BoxTexts(boxes), c.boxTexts);
-        EXPECT_EQ(g_hxp.halFound, 0);
         // A failure cleans up, which releases DirectDraw too.
         EXPECT_EQ(g_hxp.ddraw == nullptr, c.result == 0);
     }
@@ -405,7 +468,7 @@ TEST_F(DeviceSelection, EveryEnumerationStartsAfresh) {
 
 TEST_F(DeviceSelection, AFailedQueryReleasesDirectDraw) {
     for (HRESULT failure : {E_NOINTERFACE, DDERR_GENERIC}) {
-        SCOPED_TRACE(Hex(failure));
+        SCOPED_TRACE(HexDigits(failure));
         log.calls.clear();
         debug.lines.clear();
         boxes.boxes.clear();
@@ -477,15 +540,15 @@ TEST(DeviceSelectionOfTheModule, TheMmxDeviceIsMadeForEitherColourModel) {
         zv::testing::MessageBoxRecorder boxes;
         HMODULE module = LoadLibraryA("ddraw.dll");
         ASSERT_NE(module, nullptr);
-        auto create =
-            reinterpret_cast<decltype(&DirectDrawCreate)>(GetProcAddress(module, "DirectDrawCreate"));
+        auto create = reinterpret_cast<decltype(&DirectDrawCreate)>(
+            GetProcAddress(module, "DirectDrawCreate"));
         ASSERT_EQ(create(nullptr, &g_hxp.ddraw, nullptr), DD_OK);
         ASSERT_NO_FATAL_FAILURE(CreateOffscreenBackSurface(64, 48));
 
         ASSERT_EQ(HXPCreateDevice(colorModel), 1);
-        const std::string first =
-            colorModel == D3DCOLOR_RGB ? "HXP:DeviceName :MMX Emulation 881949a1\n"
-                                       : "HXP:DeviceName :Ramp Emulation f2086b20\n";
+        const std::string first = colorModel == D3DCOLOR_RGB
+                                      ? "HXP:DeviceName :MMX Emulation 881949a1\n"
+                                      : "HXP:DeviceName :Ramp Emulation f2086b20\n";
         EXPECT_EQ(debug.lines, (Lines{first, "HXP:DeviceGuid 0\n",
                                       "HXP:Created Direct3DDevice with MMX(HEL)\n"}));
         EXPECT_STREQ(g_hxp.deviceName, "MMX HEL Driver");

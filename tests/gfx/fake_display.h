@@ -5,9 +5,8 @@
 // naming it in `failures`.
 #pragma once
 
-#include "fake_com.h"
+#include <com_fakes.h>
 
-#include <cstdio>
 #include <deque>
 #include <memory>
 
@@ -24,9 +23,9 @@ public:
     std::vector<DDSURFACEDESC> descriptions;
     // The step of the last call made.
     std::string lastStep;
-    ReleaseLog& log;
+    CallLog& log;
 
-    explicit FakeDisplay(ReleaseLog& releaseLog) : log(releaseLog) { current_ = this; }
+    explicit FakeDisplay(CallLog& releaseLog) : log(releaseLog) { current_ = this; }
     ~FakeDisplay() { current_ = nullptr; }
     FakeDisplay(const FakeDisplay&) = delete;
     FakeDisplay& operator=(const FakeDisplay&) = delete;
@@ -133,12 +132,6 @@ public:
     HWND window = reinterpret_cast<HWND>(0x5EED);
 
     std::string WindowName(HWND hwnd) const { return hwnd == window ? "window" : "other"; }
-
-    static std::string Hex(DWORD value) {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-        return text;
-    }
 
     static std::string Rect(const RECT* r) {
         if (r == nullptr)

@@ -1,5 +1,5 @@
 // The record's reset, the two setters and the full release.
-#include "fake_com.h"
+#include "graphics_objects.h"
 #include "graphics_test.h"
 
 #include <platform/testing.h>
@@ -79,7 +79,7 @@ const std::vector<std::string> kCleanupOrder = {
 
 class GraphicsRecord : public GraphicsTest {
 protected:
-    ReleaseLog log;
+    CallLog log;
     FakeGraphicsObjects fakes{log};
 };
 

@@ -3,7 +3,10 @@
 // exists here, so the window calls fail and leave the client rectangle as the
 // test set it; the real window is in the display test of the ddraw module.
 #include "fake_display.h"
+#include "graphics_objects.h"
 #include "graphics_test.h"
+
+#include <call_transcript.h>
 
 #include <platform/testing.h>
 
@@ -11,8 +14,6 @@
 #include <cstring>
 
 namespace {
-
-using Calls = std::vector<std::string>;
 
 const Calls kFirstBuild = {
     "DirectDrawCreate(null, null)",
@@ -77,20 +78,62 @@ protected:
         g_hxp.rmViewport = &held.rmViewport;
     }
 
-    ReleaseLog log;
+    // One build, then a resize to a 1024 x 768 client area with the round's
+    // colour model and no retained mode. Each round builds once and resizes
+    // once, so its objects are the (2r+1)-th and the (2r+2)-th of their kind.
+    // Gives the calls the resize should make.
+    Calls ResizeWithoutRetainedMode(int round) {
+        Build();
+        g_hxp.deviceType = kResizeDeviceTypes[round];
+        g_hxp.renderEnabled = 1;
+        g_hxp.clientRect = {0, 0, 1024, 768};
+        display.descriptions.clear();
+        const std::string n = std::to_string(2 * round + 1);
+        const std::string next = std::to_string(2 * round + 2);
+        EXPECT_EQ(HXPResizeWindow(display.window, 800, 600), 1);
+        g_hxp.clientRect = {0, 0, 320, 200};
+        return {
+            "back" + n + "->Release",
+            "clipper" + n + "->Release",
+            "primary" + n + "->Release",
+            "ddraw" + n + "->Release",
+            "DirectDrawCreate(null, null)",
+            "ddraw" + next + "->SetCooperativeLevel(window, 0x8)",
+            "ddraw" + next + "->CreateSurface(0x1, 0x200, 0x0)",
+            "ddraw" + next + "->CreateSurface(0x7, 0x2040, 1024x768)",
+            "ddraw" + next + "->CreateClipper(0x0)",
+            "clipper" + next + "->SetHWnd(0x0, window)",
+            "primary" + next + "->SetClipper(clipper" + next + ")",
+        };
+    }
+
+    static constexpr int kResizeDeviceTypes[] = {D3DCOLOR_RGB, D3DCOLOR_MONO};
+
+    CallLog log;
     FakeDisplay display{log};
 };
 
 TEST_F(PresentationSurfaces, TheFirstBuildMakesTheSurfacesInItsOrder) {
     g_hxp.bitsPerPixel = 99;
     EXPECT_EQ(CreateDirectDrawWin(display.window), 1);
-    EXPECT_EQ(log.calls, kFirstBuild);
-    EXPECT_EQ(debug.lines, (Calls{"HXP:CreateDirectDrawWin\n", "HXP:Hexaplan Cleanup\n"}));
+    EXPECT_EQ(Methods(log.calls), Methods(kFirstBuild));
+}
+
+TEST_F(PresentationSurfaces, TheFirstBuildGivesEachCallItsArguments) {
+    g_hxp.bitsPerPixel = 99;
+    ASSERT_EQ(CreateDirectDrawWin(display.window), 1);
+    for (const std::string& method : Methods(kFirstBuild))
+        EXPECT_EQ(ArgumentsOf(log.calls, method), ArgumentsOf(kFirstBuild, method)) << method;
     ASSERT_EQ(display.descriptions.size(), 2u);
     ExpectDescription(display.descriptions[0], DDSD_CAPS, DDSCAPS_PRIMARYSURFACE, 0, 0);
     ExpectDescription(display.descriptions[1], DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH,
                       DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 320, 200);
+}
 
+TEST_F(PresentationSurfaces, TheFirstBuildFillsTheRecord) {
+    g_hxp.bitsPerPixel = 99;
+    ASSERT_EQ(CreateDirectDrawWin(display.window), 1);
+    EXPECT_EQ(debug.lines, (Calls{"HXP:CreateDirectDrawWin\n", "HXP:Hexaplan Cleanup\n"}));
     EXPECT_EQ(g_hxp.ddraw, &display.Made<FakeDisplay::DirectDraw>("ddraw1"));
     EXPECT_EQ(g_hxp.primarySurface, &display.Made<FakeDisplay::Surface>("primary1"));
     EXPECT_EQ(g_hxp.backSurface, &display.Made<FakeDisplay::Surface>("back1"));
@@ -136,7 +179,7 @@ TEST_F(PresentationSurfaces, TheColourModelFollowsThePreferenceAnd3DHardware) {
 
 TEST_F(PresentationSurfaces, ASecondBuildReleasesEverythingOfTheFirst) {
     Build();
-    ReleaseLog others;
+    CallLog others;
     FakeGraphicsObjects held(others);
     HoldThe3DSide(held);
 
@@ -164,52 +207,43 @@ TEST_F(PresentationSurfaces, ASizeMessageBeforeAnyBuildOnlyStoresTheWindow) {
 }
 
 TEST_F(PresentationSurfaces, AResizeWithoutRetainedModeRebuildsOnlyTheSurfaces) {
-    // Each round builds once and resizes once, so its objects are the
-    // (2r+1)-th and the (2r+2)-th of their kind.
-    int round = 0;
-    for (int deviceType : {D3DCOLOR_RGB, D3DCOLOR_MONO}) {
-        SCOPED_TRACE(deviceType);
-        Build();
-        g_hxp.deviceType = deviceType;
-        g_hxp.renderEnabled = 1;
-        g_hxp.clientRect = {0, 0, 1024, 768};
-        display.descriptions.clear();
-        const std::string n = std::to_string(2 * round + 1);
-        const std::string next = std::to_string(2 * round + 2);
-        ++round;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Calls expected = ResizeWithoutRetainedMode(round);
+        EXPECT_EQ(Methods(log.calls), Methods(expected));
+    }
+}
 
-        EXPECT_EQ(HXPResizeWindow(display.window, 800, 600), 1);
-        EXPECT_EQ(log.calls, (Calls{
-                                 "back" + n + "->Release",
-                                 "clipper" + n + "->Release",
-                                 "primary" + n + "->Release",
-                                 "ddraw" + n + "->Release",
-                                 "DirectDrawCreate(null, null)",
-                                 "ddraw" + next + "->SetCooperativeLevel(window, 0x8)",
-                                 "ddraw" + next + "->CreateSurface(0x1, 0x200, 0x0)",
-                                 "ddraw" + next + "->CreateSurface(0x7, 0x2040, 1024x768)",
-                                 "ddraw" + next + "->CreateClipper(0x0)",
-                                 "clipper" + next + "->SetHWnd(0x0, window)",
-                                 "primary" + next + "->SetClipper(clipper" + next + ")",
-                             }));
-        // The size arguments serve the diagnostic line only.
-        EXPECT_EQ(debug.lines, (Calls{"HXP:Resize Window\n", " Hxp:1024,768 - param 800,600 \n"}));
+TEST_F(PresentationSurfaces, AResizeWithoutRetainedModeBuildsForTheNewClientSize) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Calls expected = ResizeWithoutRetainedMode(round);
+        for (const std::string& method : Methods(expected))
+            EXPECT_EQ(ArgumentsOf(log.calls, method), ArgumentsOf(expected, method)) << method;
         ASSERT_EQ(display.descriptions.size(), 2u);
         ExpectDescription(display.descriptions[1], DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH,
                           DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 1024, 768);
-        EXPECT_EQ(g_hxp.deviceType, deviceType);
+    }
+}
+
+TEST_F(PresentationSurfaces, AResizeWithoutRetainedModeKeepsTheSettingsAndTakesTheClientSize) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ResizeWithoutRetainedMode(round);
+        // The size arguments serve the diagnostic line only.
+        EXPECT_EQ(debug.lines, (Calls{"HXP:Resize Window\n", " Hxp:1024,768 - param 800,600 \n"}));
+        EXPECT_EQ(g_hxp.deviceType, kResizeDeviceTypes[round]);
         EXPECT_EQ(g_hxp.resizing, 0);
         EXPECT_EQ(g_hxp.windowed, 1);
         EXPECT_EQ(g_hxp.renderEnabled, 1);
         EXPECT_EQ(g_hxp.width, 1024);
         EXPECT_EQ(g_hxp.height, 768);
-        g_hxp.clientRect = {0, 0, 320, 200};
     }
 }
 
 TEST_F(PresentationSurfaces, AResizeWithRetainedModeReleasesTheDevicesAndRebuildsThem) {
     Build();
-    ReleaseLog others;
+    CallLog others;
     FakeGraphicsObjects held(others);
     HoldThe3DSide(held);
 

@@ -8,7 +8,8 @@
 // Also: bitmap files written byte by byte for GDI to load.
 #pragma once
 
-#include "fake_com.h"
+#include <com_fakes.h>
+#include <pixel_format_builders.h>
 
 #include <bmp/bmp_writer.h>
 #include <gfx/BitmapTexture.h>
@@ -28,47 +29,21 @@
 
 namespace texture_fakes {
 
-inline std::string Hex(DWORD value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-    return text;
-}
-
 // Texture formats as a device describes them.
-inline DDPIXELFORMAT Palettised(DWORD bits) {
-    DDPIXELFORMAT f = {};
-    f.dwSize = sizeof f;
-    f.dwFlags = bits == 4 ? DDPF_PALETTEINDEXED4 : DDPF_PALETTEINDEXED8;
-    f.dwRGBBitCount = bits;
-    return f;
-}
-
-inline DDPIXELFORMAT Rgb(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha = 0) {
-    DDPIXELFORMAT f = {};
-    f.dwSize = sizeof f;
-    f.dwFlags = DDPF_RGB | (alpha != 0 ? DDPF_ALPHAPIXELS : 0);
-    f.dwRGBBitCount = bits;
-    f.dwRBitMask = red;
-    f.dwGBitMask = green;
-    f.dwBBitMask = blue;
-    f.dwRGBAlphaBitMask = alpha;
-    return f;
-}
-
-inline const DDPIXELFORMAT kPal4 = Palettised(4);
-inline const DDPIXELFORMAT kPal8 = Palettised(8);
-inline const DDPIXELFORMAT kRgb555 = Rgb(16, 0x7C00, 0x03E0, 0x001F);
-inline const DDPIXELFORMAT kRgb565 = Rgb(16, 0xF800, 0x07E0, 0x001F);
-inline const DDPIXELFORMAT kRgb24 = Rgb(24, 0xFF0000, 0x00FF00, 0x0000FF);
-inline const DDPIXELFORMAT kBgr24 = Rgb(24, 0x0000FF, 0x00FF00, 0xFF0000);
-inline const DDPIXELFORMAT kRgb32 = Rgb(32, 0xFF0000, 0x00FF00, 0x0000FF);
-inline const DDPIXELFORMAT kArgb1555 = Rgb(16, 0x7C00, 0x03E0, 0x001F, 0x8000);
-inline const DDPIXELFORMAT kArgb32 = Rgb(32, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000);
+inline const DDPIXELFORMAT kPal4 = PalettisedPixelFormat(4);
+inline const DDPIXELFORMAT kPal8 = PalettisedPixelFormat(8);
+inline const DDPIXELFORMAT kRgb555 = RgbPixelFormat(16, 0x7C00, 0x03E0, 0x001F);
+inline const DDPIXELFORMAT kRgb565 = RgbPixelFormat(16, 0xF800, 0x07E0, 0x001F);
+inline const DDPIXELFORMAT kRgb24 = RgbPixelFormat(24, 0xFF0000, 0x00FF00, 0x0000FF);
+inline const DDPIXELFORMAT kBgr24 = RgbPixelFormat(24, 0x0000FF, 0x00FF00, 0xFF0000);
+inline const DDPIXELFORMAT kRgb32 = RgbPixelFormat(32, 0xFF0000, 0x00FF00, 0x0000FF);
+inline const DDPIXELFORMAT kArgb1555 = RgbPixelFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000);
+inline const DDPIXELFORMAT kArgb32 = RgbPixelFormat(32, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000);
 
 class TextureWorld;
 
 struct TexturePalette : FakePalette {
-    TexturePalette(std::string name, ReleaseLog& log, DWORD flags, const PALETTEENTRY* from)
+    TexturePalette(std::string name, CallLog& log, DWORD flags, const PALETTEENTRY* from)
         : FakePalette(std::move(name), log),
           entries(from, from + ((flags & DDPCAPS_8BIT) ? 256 : 16)) {}
     // As many as the creation flags ask for.
@@ -77,7 +52,7 @@ struct TexturePalette : FakePalette {
 
 struct TextureSurface;
 
-struct SurfaceTexture : Fake<IDirect3DTexture2> {
+struct SurfaceTexture : FakeCom<IDirect3DTexture2> {
     SurfaceTexture(std::string name, TextureWorld& world, TextureSurface& surface);
     HRESULT STDMETHODCALLTYPE GetHandle(LPDIRECT3DDEVICE2 device,
                                         LPD3DTEXTUREHANDLE handle) override;
@@ -122,10 +97,9 @@ struct TextureSurface : FakeSurface {
     SurfaceTexture texture;
 };
 
-struct TextureMaterial : Fake<IDirect3DMaterial2> {
+struct TextureMaterial : FakeCom<IDirect3DMaterial2> {
     TextureMaterial(std::string name, TextureWorld& world, D3DMATERIALHANDLE handle);
     HRESULT STDMETHODCALLTYPE SetMaterial(LPD3DMATERIAL material) override;
-    HRESULT STDMETHODCALLTYPE GetMaterial(LPD3DMATERIAL) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetHandle(LPDIRECT3DDEVICE2 device,
                                         LPD3DMATERIALHANDLE result) override;
 
@@ -148,7 +122,7 @@ public:
     std::vector<HRESULT> callbackResults;
     // Every description CreateSurface was given, failed ones included.
     std::vector<DDSURFACEDESC> descriptions;
-    ReleaseLog log;
+    CallLog log;
 
     struct DirectDraw : FakeDirectDraw {
         DirectDraw(TextureWorld& w) : FakeDirectDraw("ddraw", w.log), world(w) {}
@@ -286,7 +260,7 @@ private:
 };
 
 inline SurfaceTexture::SurfaceTexture(std::string name, TextureWorld& w, TextureSurface& s)
-    : Fake(std::move(name), w.log), world(w), surface(s) {
+    : FakeCom(std::move(name), w.log), world(w), surface(s) {
     // Only QueryInterface hands out references to it.
     references = 0;
 }
@@ -375,7 +349,7 @@ inline HRESULT TextureSurface::Restore() {
 }
 
 inline TextureMaterial::TextureMaterial(std::string name, TextureWorld& w, D3DMATERIALHANDLE h)
-    : Fake(std::move(name), w.log), world(w), handle(h) {}
+    : FakeCom(std::move(name), w.log), world(w), handle(h) {}
 
 inline HRESULT TextureMaterial::SetMaterial(LPD3DMATERIAL material) {
     Record("SetMaterial");

@@ -28,14 +28,14 @@ TEST_F(TextureFormatSearchTest, PicksTheShallowestFormatAtOrAboveTheBitmapsDepth
         return f;
     }();
     const DDPIXELFORMAT kPal8WithAlpha = [] {
-        DDPIXELFORMAT f = Palettised(8);
+        DDPIXELFORMAT f = PalettisedPixelFormat(8);
         f.dwFlags |= DDPF_ALPHAPIXELS;
         return f;
     }();
     // Flags that do not fit the depth.
-    const DDPIXELFORMAT kRgb332 = Rgb(8, 0xE0, 0x1C, 0x03);
+    const DDPIXELFORMAT kRgb332 = RgbPixelFormat(8, 0xE0, 0x1C, 0x03);
     const DDPIXELFORMAT kPal16 = [] {
-        DDPIXELFORMAT f = Palettised(8);
+        DDPIXELFORMAT f = PalettisedPixelFormat(8);
         f.dwRGBBitCount = 16;
         return f;
     }();

@@ -5,13 +5,14 @@
 
 #include <platform/testing.h>
 
+#include <call_transcript.h>
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
 using namespace texture_fakes;
-using Calls = std::vector<std::string>;
 
 // A picture of distinct colours, so a pixel's colour names its place.
 TestPicture TrueColour(int width, int height) {
@@ -65,6 +66,16 @@ void ExpectEmpty(const BitmapTexture& texture) {
     EXPECT_EQ(texture.materialHandle, 0u);
 }
 
+// A load that fails at one step, and how its calls end.
+struct LoadFailure {
+    const char* what;
+    BOOL halFound;
+    bool indexedPicture;
+    std::string step;
+    std::vector<DDPIXELFORMAT> offered;
+    Calls tail;
+};
+
 class TextureLoad : public GraphicsTest {
 protected:
     void SetUp() override {
@@ -82,6 +93,28 @@ protected:
         return LoadBitmapTexture(&texture, &world.device, path.c_str());
     }
 
+    // Loads the case's picture into `into`, over a world of its own where
+    // the case's step fails.
+    BOOL LoadFailing(const LoadFailure& c, TextureWorld& w, BitmapTexture& into) {
+        w.Install();
+        w.formats = c.offered;
+        if (!c.step.empty())
+            w.failures[c.step] = DDERR_GENERIC;
+        g_hxp.halFound = c.halFound;
+        debug.lines.clear();
+        const std::string file = c.indexedPicture ? Write("indexed.bmp", Indexed(8, 256))
+                                                  : Write("true.bmp", TrueColour(5, 3));
+        return LoadBitmapTexture(&into, &w.device, file.c_str());
+    }
+
+    // Loads the case's picture into `into` over a world of its own.
+    template <class Case> BOOL LoadFor(const Case& c, TextureWorld& w, BitmapTexture& into) {
+        w.Install();
+        w.formats = c.offered;
+        g_hxp.halFound = c.halFound;
+        return LoadBitmapTexture(&into, &w.device, Write("palette.bmp", c.picture).c_str());
+    }
+
     ScratchFolder folder{"load"};
     zv::testing::MessageBoxRecorder boxes;
     TextureWorld world;
@@ -89,34 +122,61 @@ protected:
     BitmapTexture texture;
 };
 
-TEST_F(TextureLoad, WithHardwareAVideoSurfaceIsLoadedFromASystemSurfaceGdiDrewInto) {
-    g_hxp.halFound = 1;
-    const TestPicture picture = TrueColour(5, 3);
-    ASSERT_EQ(Load(Write("true.bmp", picture)), 1);
+// A true-colour picture with hardware: GDI draws into a system-memory
+// surface, which the video-memory texture is loaded from.
+class TextureLoadWithHardware : public TextureLoad {
+protected:
+    void SetUp() override {
+        TextureLoad::SetUp();
+        g_hxp.halFound = 1;
+        ASSERT_EQ(Load(Write("true.bmp", picture)), 1);
+    }
 
-    EXPECT_EQ(world.log.calls, (Calls{
-                                   "device->EnumTextureFormats",
-                                   "ddraw->CreateSurface(0x1007, 0x4005000, 5x3, 24 bits)",
-                                   "ddraw->CreateSurface(0x1007, 0x1800, 5x3, 24 bits)",
-                                   "system1->GetDC",
-                                   "system1->ReleaseDC(its dc)",
-                                   "video1->Restore",
-                                   "video1->QueryInterface(IDirect3DTexture2)",
-                                   "system1->QueryInterface(IDirect3DTexture2)",
-                                   "video1.texture->Load(system1.texture)",
-                                   "video1.texture->Release",
-                                   "system1.texture->Release",
-                                   "video1->QueryInterface(IDirect3DTexture2)",
-                                   "video1.texture->GetHandle(device)",
-                                   "video1.texture->Release",
-                                   "d3d->CreateMaterial",
-                                   "material1->SetMaterial",
-                                   "material1->GetHandle(device)",
-                               }));
+    const TestPicture picture = TrueColour(5, 3);
+};
+
+TEST_F(TextureLoadWithHardware, TheVideoSurfaceIsLoadedFromTheSystemSurfaceGdiDrewInto) {
+    EXPECT_EQ(Methods(world.log.calls), (Calls{
+                                            "device->EnumTextureFormats",
+                                            "ddraw->CreateSurface",
+                                            "ddraw->CreateSurface",
+                                            "system1->GetDC",
+                                            "system1->ReleaseDC",
+                                            "video1->Restore",
+                                            "video1->QueryInterface",
+                                            "system1->QueryInterface",
+                                            "video1.texture->Load",
+                                            "video1.texture->Release",
+                                            "system1.texture->Release",
+                                            "video1->QueryInterface",
+                                            "video1.texture->GetHandle",
+                                            "video1.texture->Release",
+                                            "d3d->CreateMaterial",
+                                            "material1->SetMaterial",
+                                            "material1->GetHandle",
+                                        }));
+}
+
+TEST_F(TextureLoadWithHardware, EachCallIsGivenItsSurfacesAndTheDevice) {
+    const Calls& calls = world.log.calls;
+    EXPECT_EQ(ArgumentsOf(calls, "ddraw->CreateSurface"),
+              (Calls{"0x1007, 0x4005000, 5x3, 24 bits", "0x1007, 0x1800, 5x3, 24 bits"}));
+    EXPECT_EQ(ArgumentsOf(calls, "system1->ReleaseDC"), Calls{"its dc"});
+    EXPECT_EQ(ArgumentsOf(calls, "video1->QueryInterface"),
+              (Calls{"IDirect3DTexture2", "IDirect3DTexture2"}));
+    EXPECT_EQ(ArgumentsOf(calls, "system1->QueryInterface"), Calls{"IDirect3DTexture2"});
+    EXPECT_EQ(ArgumentsOf(calls, "video1.texture->Load"), Calls{"system1.texture"});
+    EXPECT_EQ(ArgumentsOf(calls, "video1.texture->GetHandle"), Calls{"device"});
+    EXPECT_EQ(ArgumentsOf(calls, "material1->GetHandle"), Calls{"device"});
+}
+
+TEST_F(TextureLoadWithHardware, BothSurfacesAreDescribedInTheChosenFormat) {
     ASSERT_EQ(world.descriptions.size(), 2u);
     ExpectTextureDescription(world.descriptions[0], 0x4005000, 5, 3, kRgb24);
     ExpectTextureDescription(world.descriptions[1], 0x1800, 5, 3, kRgb24);
+}
 
+TEST_F(TextureLoadWithHardware, TheTextureHoldsBothSurfacesAndTheMaterial) {
     auto& video = world.Made<TextureSurface>("video1");
     auto& system = world.Made<TextureSurface>("system1");
     EXPECT_EQ(texture.deviceSurface, &video);
@@ -127,6 +187,11 @@ TEST_F(TextureLoad, WithHardwareAVideoSurfaceIsLoadedFromASystemSurfaceGdiDrewIn
     EXPECT_EQ(texture.materialHandle, world.Made<TextureMaterial>("material1").handle);
     EXPECT_EQ(world.HeldReferences(),
               (std::map<std::string, ULONG>{{"material1", 1}, {"system1", 1}, {"video1", 1}}));
+}
+
+TEST_F(TextureLoadWithHardware, GdiDrawsOnlyIntoSystemMemoryAndNothingIsReported) {
+    auto& video = world.Made<TextureSurface>("video1");
+    auto& system = world.Made<TextureSurface>("system1");
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             EXPECT_EQ(system.Pixel(x, y), picture.pixel(x, y)) << x << "," << y;
@@ -136,27 +201,50 @@ TEST_F(TextureLoad, WithHardwareAVideoSurfaceIsLoadedFromASystemSurfaceGdiDrewIn
     EXPECT_TRUE(debug.lines.empty());
 }
 
-TEST_F(TextureLoad, WithoutHardwareOneSystemSurfaceServesBothAndTheIndicesLandUnchanged) {
-    const std::string can = CanBitmapPath().string();
-    ASSERT_TRUE(std::filesystem::is_regular_file(can)) << can;
-    ASSERT_EQ(Load(can), 1);
+// The program's own picture without hardware: one palettised system-memory
+// surface serves as both surfaces.
+class TextureLoadWithoutHardware : public TextureLoad {
+protected:
+    void SetUp() override {
+        TextureLoad::SetUp();
+        ASSERT_TRUE(std::filesystem::is_regular_file(can)) << can;
+        ASSERT_EQ(Load(can), 1);
+    }
 
-    EXPECT_EQ(world.log.calls, (Calls{
-                                   "device->EnumTextureFormats",
-                                   "ddraw->CreateSurface(0x1007, 0x1800, 256x256, 8 bits)",
-                                   "system1->AddRef",
-                                   "ddraw->CreatePalette(0x4)",
-                                   "system1->SetPalette(palette1)",
-                                   "system1->SetPalette(palette1)",
-                                   "system1->GetDC",
-                                   "system1->ReleaseDC(its dc)",
-                                   "system1->QueryInterface(IDirect3DTexture2)",
-                                   "system1.texture->GetHandle(device)",
-                                   "system1.texture->Release",
-                                   "d3d->CreateMaterial",
-                                   "material1->SetMaterial",
-                                   "material1->GetHandle(device)",
-                               }));
+    const std::string can = CanBitmapPath().string();
+};
+
+TEST_F(TextureLoadWithoutHardware, OneSystemSurfaceGetsThePaletteAndTheMaterial) {
+    EXPECT_EQ(Methods(world.log.calls), (Calls{
+                                            "device->EnumTextureFormats",
+                                            "ddraw->CreateSurface",
+                                            "system1->AddRef",
+                                            "ddraw->CreatePalette",
+                                            "system1->SetPalette",
+                                            "system1->SetPalette",
+                                            "system1->GetDC",
+                                            "system1->ReleaseDC",
+                                            "system1->QueryInterface",
+                                            "system1.texture->GetHandle",
+                                            "system1.texture->Release",
+                                            "d3d->CreateMaterial",
+                                            "material1->SetMaterial",
+                                            "material1->GetHandle",
+                                        }));
+}
+
+TEST_F(TextureLoadWithoutHardware, EachCallIsGivenTheSurfaceItsPaletteAndTheDevice) {
+    const Calls& calls = world.log.calls;
+    EXPECT_EQ(ArgumentsOf(calls, "ddraw->CreateSurface"), Calls{"0x1007, 0x1800, 256x256, 8 bits"});
+    EXPECT_EQ(ArgumentsOf(calls, "ddraw->CreatePalette"), Calls{"0x4"});
+    EXPECT_EQ(ArgumentsOf(calls, "system1->SetPalette"), (Calls{"palette1", "palette1"}));
+    EXPECT_EQ(ArgumentsOf(calls, "system1->ReleaseDC"), Calls{"its dc"});
+    EXPECT_EQ(ArgumentsOf(calls, "system1->QueryInterface"), Calls{"IDirect3DTexture2"});
+    EXPECT_EQ(ArgumentsOf(calls, "system1.texture->GetHandle"), Calls{"device"});
+    EXPECT_EQ(ArgumentsOf(calls, "material1->GetHandle"), Calls{"device"});
+}
+
+TEST_F(TextureLoadWithoutHardware, TheSurfaceServesAsBoth) {
     ASSERT_EQ(world.descriptions.size(), 1u);
     ExpectTextureDescription(world.descriptions[0], 0x1800, 256, 256, kPal8);
     auto& surface = world.Made<TextureSurface>("system1");
@@ -164,7 +252,9 @@ TEST_F(TextureLoad, WithoutHardwareOneSystemSurfaceServesBothAndTheIndicesLandUn
     EXPECT_EQ(texture.deviceSurface, &surface);
     EXPECT_EQ(texture.textureHandle, surface.handle);
     EXPECT_EQ(surface.references, 2u);
+}
 
+TEST_F(TextureLoadWithoutHardware, ThePaletteAndTheIndicesAreTheFilesOwn) {
     // What GDI itself reads from the file: the colour table and the indices.
     auto bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, can.c_str(), IMAGE_BITMAP, 0, 0,
                                                   LR_LOADFROMFILE | LR_CREATEDIBSECTION));
@@ -185,6 +275,7 @@ TEST_F(TextureLoad, WithoutHardwareOneSystemSurfaceServesBothAndTheIndicesLandUn
         const PALETTEENTRY expected = {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
         EXPECT_TRUE(SameEntry(palette.entries[i], expected)) << i;
     }
+    const auto& surface = world.Made<TextureSurface>("system1");
     int differing = 0;
     const auto* bits = static_cast<const uint8_t*>(info.bmBits);
     for (int y = 0; y < 256; ++y)
@@ -193,7 +284,9 @@ TEST_F(TextureLoad, WithoutHardwareOneSystemSurfaceServesBothAndTheIndicesLandUn
                 surface.Pixel(x, y) != bits[static_cast<size_t>(255 - y) * info.bmWidthBytes + x];
     EXPECT_EQ(differing, 0);
     DeleteObject(bitmap);
+}
 
+TEST_F(TextureLoadWithoutHardware, ReleasingGivesBackEveryReference) {
     world.log.calls.clear();
     ReleaseBitmapTexture(&texture);
     EXPECT_EQ(world.log.calls, (Calls{"system1->Release", "system1->Release", "palette1->Release",
@@ -202,19 +295,20 @@ TEST_F(TextureLoad, WithoutHardwareOneSystemSurfaceServesBothAndTheIndicesLandUn
     ExpectEmpty(texture);
 }
 
-TEST_F(TextureLoad, ThePaletteFollowsTheColourTable) {
-    struct Case {
-        const char* what;
-        TestPicture picture;
-        std::vector<DDPIXELFORMAT> offered;
-        // Empty: no palette is made.
-        std::string creation;
-        // The palette calls, in order.
-        Calls calls;
-        BOOL halFound = 0;
-    };
+struct PaletteCase {
+    const char* what;
+    TestPicture picture;
+    std::vector<DDPIXELFORMAT> offered;
+    // Empty: no palette is made.
+    std::string creation;
+    // The palette calls, in order.
+    Calls calls;
+    BOOL halFound = 0;
+};
+
+std::vector<PaletteCase> PaletteCases() {
     const Calls kSetMade = {"system1->SetPalette(palette1)", "system1->SetPalette(palette1)"};
-    const Case cases[] = {
+    return {
         {"256 entries", Indexed(8, 256), {kPal8}, "0x4", kSetMade},
         {"17 entries", Indexed(8, 17), {kPal8}, "0x4", kSetMade},
         {"16 entries", Indexed(8, 16), {kPal8}, "0x1", kSetMade},
@@ -240,14 +334,14 @@ TEST_F(TextureLoad, ThePaletteFollowsTheColourTable) {
          {"system1->SetPalette(null)", "video1->SetPalette(null)"},
          1},
     };
-    for (const Case& c : cases) {
+}
+
+TEST_F(TextureLoad, ThePaletteCallsFollowTheColourTable) {
+    for (const PaletteCase& c : PaletteCases()) {
         SCOPED_TRACE(c.what);
         TextureWorld w;
-        w.Install();
-        w.formats = c.offered;
-        g_hxp.halFound = c.halFound;
         BitmapTexture t;
-        ASSERT_EQ(LoadBitmapTexture(&t, &w.device, Write("palette.bmp", c.picture).c_str()), 1);
+        ASSERT_EQ(LoadFor(c, w, t), 1);
 
         Calls paletteCalls;
         for (const std::string& call : w.log.calls)
@@ -257,13 +351,23 @@ TEST_F(TextureLoad, ThePaletteFollowsTheColourTable) {
         if (!c.creation.empty())
             expected.insert(expected.begin(), "ddraw->CreatePalette(" + c.creation + ")");
         EXPECT_EQ(paletteCalls, expected);
-        if (c.creation.empty()) {
+        if (c.creation.empty())
             EXPECT_EQ(t.texturePalette, nullptr);
+        else
+            EXPECT_EQ(t.texturePalette, &w.Made<TexturePalette>("palette1"));
+    }
+}
+
+TEST_F(TextureLoad, ThePaletteHoldsTheColourTableAndIndicesCarryOver) {
+    for (const PaletteCase& c : PaletteCases()) {
+        if (c.creation.empty())
             continue;
-        }
+        SCOPED_TRACE(c.what);
+        TextureWorld w;
+        BitmapTexture t;
+        ASSERT_EQ(LoadFor(c, w, t), 1);
 
         auto& palette = w.Made<TexturePalette>("palette1");
-        EXPECT_EQ(t.texturePalette, &palette);
         const size_t count = c.picture.colours.size();
         for (size_t i = 0; i < palette.entries.size(); ++i) {
             const PALETTEENTRY expectedEntry =
@@ -356,102 +460,97 @@ TEST_F(TextureLoad, ASecondLoadReleasesTheFirstBeforeMakingItsOwn) {
               (std::map<std::string, ULONG>{{"material2", 1}, {"system2", 1}, {"video2", 1}}));
 }
 
-TEST_F(TextureLoad, FailuresReturnZeroQuietlyAndLeaveTheTextureEmpty) {
-    const std::string trueColour = Write("true.bmp", TrueColour(5, 3));
-    const std::string indexed = Write("indexed.bmp", Indexed(8, 256));
-    struct Case {
-        const char* what;
-        BOOL halFound;
-        const std::string& file;
-        std::string step;
-        std::vector<DDPIXELFORMAT> offered;
-        // How the calls end.
-        Calls tail;
-    };
+std::vector<LoadFailure> LoadFailures() {
     const std::vector<DDPIXELFORMAT> kAll = {kPal8, kRgb565, kRgb24, kRgb32};
-    const Case cases[] = {
+    return {
         {"video surface",
          1,
-         trueColour,
+         false,
          "CreateSurface video",
          kAll,
          {"device->EnumTextureFormats", "ddraw->CreateSurface(0x1007, 0x4005000, 5x3, 24 bits)"}},
         {"system surface beside video",
          1,
-         trueColour,
+         false,
          "CreateSurface system",
          kAll,
          {"ddraw->CreateSurface(0x1007, 0x1800, 5x3, 24 bits)", "video1->Release"}},
         {"the only surface",
          0,
-         trueColour,
+         false,
          "CreateSurface system",
          kAll,
          {"device->EnumTextureFormats", "ddraw->CreateSurface(0x1007, 0x1800, 5x3, 24 bits)"}},
         {"no qualifying format, so no surface",
          1,
-         trueColour,
+         false,
          "",
          {kArgb32, kPal4},
          {"device->EnumTextureFormats", "ddraw->CreateSurface(0x1007, 0x4005000, 5x3, 0 bits)"}},
         {"device context",
          1,
-         trueColour,
+         false,
          "GetDC",
          kAll,
          {"system1->GetDC", "system1->Release", "video1->Release"}},
         {"device context, palette made",
          1,
-         indexed,
+         true,
          "GetDC",
          kAll,
          {"system1->GetDC", "system1->Release", "video1->Release", "palette1->Release"}},
         {"device context, shared surface",
          0,
-         trueColour,
+         false,
          "GetDC",
          kAll,
          {"system1->GetDC", "system1->Release", "system1->Release"}},
         {"restore",
          1,
-         trueColour,
+         false,
          "Restore",
          kAll,
          {"system1->ReleaseDC(its dc)", "video1->Restore", "system1->Release", "video1->Release"}},
         {"texture interface",
          1,
-         trueColour,
+         false,
          "QueryInterface",
          kAll,
          {"video1->Restore", "video1->QueryInterface(IDirect3DTexture2)",
           "system1->QueryInterface(IDirect3DTexture2)", "system1->Release", "video1->Release"}},
         {"texture load",
          1,
-         trueColour,
+         false,
          "Load",
          kAll,
          {"video1.texture->Load(system1.texture)", "video1.texture->Release",
           "system1.texture->Release", "system1->Release", "video1->Release"}},
     };
-    for (const Case& c : cases) {
+}
+
+TEST_F(TextureLoad, FailuresStopAtTheStepAndGiveBackEveryReference) {
+    for (const LoadFailure& c : LoadFailures()) {
         SCOPED_TRACE(c.what);
         TextureWorld w;
-        w.Install();
-        w.formats = c.offered;
-        if (!c.step.empty())
-            w.failures[c.step] = DDERR_GENERIC;
-        g_hxp.halFound = c.halFound;
-        debug.lines.clear();
         {
             BitmapTexture t;
-            EXPECT_EQ(LoadBitmapTexture(&t, &w.device, c.file.c_str()), 0);
-            ExpectEmpty(t);
+            LoadFailing(c, w, t);
         }
         const Calls& calls = w.log.calls;
         ASSERT_GE(calls.size(), c.tail.size());
         EXPECT_EQ(Calls(calls.end() - static_cast<std::ptrdiff_t>(c.tail.size()), calls.end()),
                   c.tail);
         EXPECT_TRUE(w.HeldReferences().empty());
+    }
+}
+
+TEST_F(TextureLoad, FailuresReturnZeroQuietlyAndLeaveTheTextureEmpty) {
+    for (const LoadFailure& c : LoadFailures()) {
+        SCOPED_TRACE(c.what);
+        TextureWorld w;
+        BitmapTexture t;
+        EXPECT_EQ(LoadFailing(c, w, t), 0);
+        ExpectEmpty(t);
         EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_TRUE(debug.lines.empty());
     }

@@ -1,22 +1,11 @@
 #include "pixels.h"
 
+#include <dib/dib.h>
+
 #include <bit>
 
 namespace zv::gdi {
 namespace {
-
-bool ValidMasks(uint32_t red, uint32_t green, uint32_t blue, int bitsPerPixel) {
-    const uint32_t pixelBits = bitsPerPixel == 32 ? 0xFFFFFFFFu : (1u << bitsPerPixel) - 1;
-    for (uint32_t mask : {red, green, blue}) {
-        if (mask & ~pixelBits)
-            return false;
-        // Contiguous: shifting out the trailing zeros leaves 2^n - 1.
-        const uint32_t field = mask ? mask >> std::countr_zero(mask) : 0;
-        if (field & (field + 1))
-            return false;
-    }
-    return !(red & green) && !(red & blue) && !(green & blue);
-}
 
 // A channel without a mask reads as 0 and is never written.
 class Channel {
@@ -91,7 +80,8 @@ uint32_t LoadPixel(const uint8_t* row, int x, int bitsPerPixel) {
     case 16:
         return uint32_t{row[2 * x]} | uint32_t{row[2 * x + 1]} << 8;
     case 24:
-        return uint32_t{row[3 * x]} | uint32_t{row[3 * x + 1]} << 8 | uint32_t{row[3 * x + 2]} << 16;
+        return uint32_t{row[3 * x]} | uint32_t{row[3 * x + 1]} << 8 |
+               uint32_t{row[3 * x + 2]} << 16;
     default:
         return uint32_t{row[4 * x]} | uint32_t{row[4 * x + 1]} << 8 |
                uint32_t{row[4 * x + 2]} << 16 | uint32_t{row[4 * x + 3]} << 24;
@@ -133,7 +123,7 @@ bool MakeDirectFormat(int bitsPerPixel, uint32_t red, uint32_t green, uint32_t b
         green = is555 ? 0x03E0 : 0x00FF00;
         blue = is555 ? 0x001F : 0x0000FF;
     }
-    if (!ValidMasks(red, green, blue, bitsPerPixel))
+    if (!ValidBitFieldMasks(red, green, blue, bitsPerPixel))
         return false;
     out = PixelFormat{bitsPerPixel, red, green, blue, {}};
     return true;
@@ -143,8 +133,10 @@ uint8_t NearestIndex(const std::vector<uint32_t>& palette, uint32_t xrgb) {
     uint32_t bestDistance = UINT32_MAX;
     uint8_t best = 0;
     for (size_t i = 0; i < palette.size() && i < 256; ++i) {
-        const int dr = static_cast<int>(palette[i] >> 16 & 0xFF) - static_cast<int>(xrgb >> 16 & 0xFF);
-        const int dg = static_cast<int>(palette[i] >> 8 & 0xFF) - static_cast<int>(xrgb >> 8 & 0xFF);
+        const int dr =
+            static_cast<int>(palette[i] >> 16 & 0xFF) - static_cast<int>(xrgb >> 16 & 0xFF);
+        const int dg =
+            static_cast<int>(palette[i] >> 8 & 0xFF) - static_cast<int>(xrgb >> 8 & 0xFF);
         const int db = static_cast<int>(palette[i] & 0xFF) - static_cast<int>(xrgb & 0xFF);
         const auto distance = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
         if (distance < bestDistance) {
@@ -161,8 +153,9 @@ void CopyPixels(const PixelView& dst, int dx, int dy, const PixelView& src, int 
                 int h) {
     const PixelFormat& from = *src.format;
     const PixelFormat& to = *dst.format;
-    const DirectCodec fromCodec = from.Indexed() ? DirectCodec(PixelFormat{32, 0xFF0000, 0xFF00, 0xFF, {}})
-                                                 : DirectCodec(from);
+    const DirectCodec fromCodec = from.Indexed()
+                                      ? DirectCodec(PixelFormat{32, 0xFF0000, 0xFF00, 0xFF, {}})
+                                      : DirectCodec(from);
     auto sourceColour = [&](uint32_t raw) {
         return from.Indexed() ? PaletteColour(from, raw) : fromCodec.ToXrgb(raw);
     };
@@ -216,7 +209,8 @@ void CopyPixels(const PixelView& dst, int dx, int dy, const PixelView& src, int 
 
 void FillPixels(const PixelView& dst, int x, int y, int w, int h, uint32_t xrgb) {
     const PixelFormat& to = *dst.format;
-    const uint32_t value = to.Indexed() ? NearestIndex(to.palette, xrgb) : DirectCodec(to).FromXrgb(xrgb);
+    const uint32_t value =
+        to.Indexed() ? NearestIndex(to.palette, xrgb) : DirectCodec(to).FromXrgb(xrgb);
     for (int row = 0; row < h; ++row)
         for (int column = 0; column < w; ++column)
             StorePixel(dst.Row(y + row), x + column, to.bitsPerPixel, value);

@@ -17,34 +17,14 @@ bool Channels(const ddraw::PixelFormat& f, Channel red, Channel green, Channel b
     return f.red == red && f.green == green && f.blue == blue && f.alpha == alpha;
 }
 
-constexpr DDPIXELFORMAT Rgb(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha = 0) {
-    DDPIXELFORMAT format = {};
-    format.dwSize = sizeof(DDPIXELFORMAT);
-    format.dwFlags = DDPF_RGB | (alpha != 0 ? DDPF_ALPHAPIXELS : 0);
-    format.dwRGBBitCount = bits;
-    format.dwRBitMask = red;
-    format.dwGBitMask = green;
-    format.dwBBitMask = blue;
-    format.dwRGBAlphaBitMask = alpha;
-    return format;
-}
-
-constexpr DDPIXELFORMAT Palettised() {
-    DDPIXELFORMAT format = {};
-    format.dwSize = sizeof(DDPIXELFORMAT);
-    format.dwFlags = DDPF_PALETTEINDEXED8 | DDPF_RGB;
-    format.dwRGBBitCount = 8;
-    return format;
-}
-
 constexpr DDPIXELFORMAT kTextureFormats[] = {
-    Palettised(),
-    Rgb(16, 0xF800, 0x07E0, 0x001F),
-    Rgb(16, 0x7C00, 0x03E0, 0x001F),
-    Rgb(16, 0x7C00, 0x03E0, 0x001F, 0x8000),
-    Rgb(24, 0xFF0000, 0xFF00, 0xFF),
-    Rgb(32, 0xFF0000, 0xFF00, 0xFF),
-    Rgb(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000),
+    ddraw::Palette8Description(),
+    ddraw::RgbDescription(16, 0xF800, 0x07E0, 0x001F),
+    ddraw::RgbDescription(16, 0x7C00, 0x03E0, 0x001F),
+    ddraw::RgbDescription(16, 0x7C00, 0x03E0, 0x001F, 0x8000),
+    ddraw::RgbDescription(24, 0xFF0000, 0xFF00, 0xFF),
+    ddraw::RgbDescription(32, 0xFF0000, 0xFF00, 0xFF),
+    ddraw::RgbDescription(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000),
 };
 
 } // namespace

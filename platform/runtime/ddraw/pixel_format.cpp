@@ -73,26 +73,19 @@ void StorePixel(std::byte* p, uint32_t value, int bytes) {
 } // namespace
 
 DDPIXELFORMAT PixelFormat::Description() const {
-    DDPIXELFORMAT description = {};
-    description.dwSize = sizeof(DDPIXELFORMAT);
     switch (kind) {
     case Kind::Palette8:
-        description.dwFlags = DDPF_PALETTEINDEXED8 | DDPF_RGB;
-        description.dwRGBBitCount = 8;
-        break;
+        return Palette8Description();
     case Kind::Rgb:
-        description.dwFlags = DDPF_RGB | (alpha.bits != 0 ? DDPF_ALPHAPIXELS : 0);
-        description.dwRGBBitCount = bytesPerPixel * 8;
-        description.dwRBitMask = red.Mask();
-        description.dwGBitMask = green.Mask();
-        description.dwBBitMask = blue.Mask();
-        description.dwRGBAlphaBitMask = alpha.Mask();
-        break;
+        return RgbDescription(bytesPerPixel * 8, red.Mask(), green.Mask(), blue.Mask(),
+                              alpha.Mask());
     case Kind::Depth:
-        description.dwFlags = DDPF_ZBUFFER;
-        description.dwZBufferBitDepth = depthBits;
         break;
     }
+    DDPIXELFORMAT description = {};
+    description.dwSize = sizeof(DDPIXELFORMAT);
+    description.dwFlags = DDPF_ZBUFFER;
+    description.dwZBufferBitDepth = depthBits;
     return description;
 }
 

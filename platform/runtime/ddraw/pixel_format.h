@@ -38,6 +38,29 @@ struct PixelFormat {
     bool operator==(const PixelFormat&) const = default;
 };
 
+// Descriptions as the module reports its formats: RGB with DDPF_ALPHAPIXELS
+// when there is an alpha mask, and 8-bit palettised, which also says RGB.
+constexpr DDPIXELFORMAT RgbDescription(DWORD bits, DWORD red, DWORD green, DWORD blue,
+                                       DWORD alpha = 0) {
+    DDPIXELFORMAT description = {};
+    description.dwSize = sizeof(DDPIXELFORMAT);
+    description.dwFlags = DDPF_RGB | (alpha != 0 ? DDPF_ALPHAPIXELS : 0);
+    description.dwRGBBitCount = bits;
+    description.dwRBitMask = red;
+    description.dwGBitMask = green;
+    description.dwBBitMask = blue;
+    description.dwRGBAlphaBitMask = alpha;
+    return description;
+}
+
+constexpr DDPIXELFORMAT Palette8Description() {
+    DDPIXELFORMAT description = {};
+    description.dwSize = sizeof(DDPIXELFORMAT);
+    description.dwFlags = DDPF_PALETTEINDEXED8 | DDPF_RGB;
+    description.dwRGBBitCount = 8;
+    return description;
+}
+
 // The formats a surface can be created in: 8-bit palettised and RGB of 8, 16,
 // 24 or 32 bits with contiguous channels of at most 8 bits, alpha optional.
 // Nothing for anything else (FourCC, alpha-only, fewer palette bits).

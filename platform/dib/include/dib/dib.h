@@ -56,6 +56,10 @@ struct Dib {
     const uint8_t* Row(int y) const { return bits.data() + static_cast<size_t>(y) * stride; }
 };
 
+// Bit-field masks a pixel of the given depth can hold: each contiguous, inside
+// the pixel, and none overlapping another. Zero masks pass.
+bool ValidBitFieldMasks(uint32_t red, uint32_t green, uint32_t blue, int bitsPerPixel);
+
 // On failure `out` is left empty.
 DibError DecodeDib(std::span<const uint8_t> file, Dib& out);
 DibError LoadDibFile(const std::filesystem::path& path, Dib& out);

@@ -1,60 +1,16 @@
-// Fake DirectX objects that write every Release into a shared log under the
-// name the test gave them. The test owns them; Release never deletes. Every
-// other operation answers E_NOTIMPL unless a recording fake below overrides it.
+// One stub per interface the tests stand in for: every method answers
+// E_NOTIMPL (or a neutral value) until a test double overrides it. IUnknown's
+// three methods are left to the double's base, FakeCom.
 #pragma once
 
-#include <gfx/hxp.h>
+#include <platform/d3d.h>
+#include <platform/d3drm.h>
+#include <platform/ddraw.h>
 
-#include <map>
-#include <string>
-#include <vector>
+template <class Interface> class Stub;
 
-struct ReleaseLog {
-    std::vector<std::string> released;
-    // Every recorded call in order, releases included ("name->Release").
-    std::vector<std::string> calls;
-    // The name of each fake, to show the objects calls are given.
-    std::map<const IUnknown*, std::string> names;
-
-    std::string NameOf(const IUnknown* object) const {
-        if (object == nullptr)
-            return "null";
-        auto found = names.find(object);
-        return found == names.end() ? "?" : found->second;
-    }
-};
-
-template <class Interface> class Fake : public Interface {
+template <> class Stub<IDirectDraw> : public IDirectDraw {
 public:
-    Fake(std::string name, ReleaseLog& log) : name_(std::move(name)), log_(log) {
-        log_.names[this] = name_;
-    }
-    ~Fake() { log_.names.erase(this); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppvObject) override {
-        *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        log_.released.push_back(name_);
-        Record("Release");
-        return --references;
-    }
-
-    ULONG references = 1;
-
-protected:
-    void Record(const std::string& call) { log_.calls.push_back(name_ + "->" + call); }
-    ReleaseLog& Log() const { return log_; }
-
-private:
-    std::string name_;
-    ReleaseLog& log_;
-};
-
-struct FakeDirectDraw : Fake<IDirectDraw> {
-    using Fake::Fake;
     HRESULT STDMETHODCALLTYPE CreateClipper(DWORD, LPDIRECTDRAWCLIPPER*, IUnknown*) override {
         return E_NOTIMPL;
     }
@@ -71,8 +27,8 @@ struct FakeDirectDraw : Fake<IDirectDraw> {
     HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND, DWORD) override { return E_NOTIMPL; }
 };
 
-struct FakeSurface : Fake<IDirectDrawSurface> {
-    using Fake::Fake;
+template <> class Stub<IDirectDrawSurface> : public IDirectDrawSurface {
+public:
     HRESULT STDMETHODCALLTYPE AddAttachedSurface(LPDIRECTDRAWSURFACE) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Blt(LPRECT, LPDIRECTDRAWSURFACE, LPRECT, DWORD, LPDDBLTFX) override {
         return E_NOTIMPL;
@@ -91,14 +47,14 @@ struct FakeSurface : Fake<IDirectDrawSurface> {
     HRESULT STDMETHODCALLTYPE Unlock(LPVOID) override { return E_NOTIMPL; }
 };
 
-struct FakeClipper : Fake<IDirectDrawClipper> {
-    using Fake::Fake;
+template <> class Stub<IDirectDrawClipper> : public IDirectDrawClipper {
+public:
     HRESULT STDMETHODCALLTYPE GetHWnd(HWND*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetHWnd(DWORD, HWND) override { return E_NOTIMPL; }
 };
 
-struct FakePalette : Fake<IDirectDrawPalette> {
-    using Fake::Fake;
+template <> class Stub<IDirectDrawPalette> : public IDirectDrawPalette {
+public:
     HRESULT STDMETHODCALLTYPE GetEntries(DWORD, DWORD, DWORD, LPPALETTEENTRY) override {
         return E_NOTIMPL;
     }
@@ -107,8 +63,8 @@ struct FakePalette : Fake<IDirectDrawPalette> {
     }
 };
 
-struct FakeDirect3D : Fake<IDirect3D2> {
-    using Fake::Fake;
+template <> class Stub<IDirect3D2> : public IDirect3D2 {
+public:
     HRESULT STDMETHODCALLTYPE EnumDevices(LPD3DENUMDEVICESCALLBACK, LPVOID) override {
         return E_NOTIMPL;
     }
@@ -124,8 +80,8 @@ struct FakeDirect3D : Fake<IDirect3D2> {
     }
 };
 
-struct FakeDevice : Fake<IDirect3DDevice2> {
-    using Fake::Fake;
+template <> class Stub<IDirect3DDevice2> : public IDirect3DDevice2 {
+public:
     HRESULT STDMETHODCALLTYPE GetCaps(LPD3DDEVICEDESC, LPD3DDEVICEDESC) override {
         return E_NOTIMPL;
     }
@@ -156,12 +112,37 @@ struct FakeDevice : Fake<IDirect3DDevice2> {
     }
 };
 
-struct FakeRetainedMode : Fake<IDirect3DRM> {
-    using Fake::Fake;
+template <> class Stub<IDirect3DTexture2> : public IDirect3DTexture2 {
+public:
+    HRESULT STDMETHODCALLTYPE GetHandle(LPDIRECT3DDEVICE2, LPD3DTEXTUREHANDLE) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Load(LPDIRECT3DTEXTURE2) override { return E_NOTIMPL; }
 };
 
-struct FakeRetainedMode2 : Fake<IDirect3DRM2> {
-    using Fake::Fake;
+template <> class Stub<IDirect3DMaterial2> : public IDirect3DMaterial2 {
+public:
+    HRESULT STDMETHODCALLTYPE SetMaterial(LPD3DMATERIAL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMaterial(LPD3DMATERIAL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetHandle(LPDIRECT3DDEVICE2, LPD3DMATERIALHANDLE) override {
+        return E_NOTIMPL;
+    }
+};
+
+// GetViewport and SetViewport already answer E_NOTIMPL in the interface.
+template <> class Stub<IDirect3DViewport2> : public IDirect3DViewport2 {
+public:
+    HRESULT STDMETHODCALLTYPE SetBackground(D3DMATERIALHANDLE) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetBackground(LPD3DMATERIALHANDLE, LPBOOL) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Clear(DWORD, LPD3DRECT, DWORD) override { return E_NOTIMPL; }
+};
+
+template <> class Stub<IDirect3DRM> : public IDirect3DRM {};
+
+template <> class Stub<IDirect3DRM2> : public IDirect3DRM2 {
+public:
     HRESULT STDMETHODCALLTYPE CreateFrame(LPDIRECT3DRMFRAME, LPDIRECT3DRMFRAME2*) override {
         return E_NOTIMPL;
     }
@@ -177,8 +158,8 @@ struct FakeRetainedMode2 : Fake<IDirect3DRM2> {
     HRESULT STDMETHODCALLTYPE SetDefaultTextureShades(DWORD) override { return E_NOTIMPL; }
 };
 
-struct FakeRetainedDevice : Fake<IDirect3DRMDevice2> {
-    using Fake::Fake;
+template <> class Stub<IDirect3DRMDevice2> : public IDirect3DRMDevice2 {
+public:
     HRESULT STDMETHODCALLTYPE SetBufferCount(DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetDither(BOOL) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetShades(DWORD) override { return E_NOTIMPL; }
@@ -187,8 +168,19 @@ struct FakeRetainedDevice : Fake<IDirect3DRMDevice2> {
     HRESULT STDMETHODCALLTYPE Update() override { return E_NOTIMPL; }
 };
 
-struct FakeRetainedViewport : Fake<IDirect3DRMViewport> {
-    using Fake::Fake;
+template <> class Stub<IDirect3DRMFrame2> : public IDirect3DRMFrame2 {
+public:
+    HRESULT STDMETHODCALLTYPE GetPosition(LPDIRECT3DRMFRAME, LPD3DVECTOR) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetPosition(LPDIRECT3DRMFRAME, D3DVALUE, D3DVALUE,
+                                          D3DVALUE) override {
+        return E_NOTIMPL;
+    }
+};
+
+template <> class Stub<IDirect3DRMViewport> : public IDirect3DRMViewport {
+public:
     HRESULT STDMETHODCALLTYPE Clear() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE ForceUpdate(DWORD, DWORD, DWORD, DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetBack(D3DVALUE) override { return E_NOTIMPL; }
@@ -196,42 +188,4 @@ struct FakeRetainedViewport : Fake<IDirect3DRMViewport> {
     HRESULT STDMETHODCALLTYPE GetDirect3DViewport(LPDIRECT3DVIEWPORT*) override {
         return E_NOTIMPL;
     }
-};
-
-// One fake for every interface field of GraphicsState, named after it.
-struct FakeGraphicsObjects {
-    explicit FakeGraphicsObjects(ReleaseLog& log)
-        : ddraw("ddraw", log), d3d("d3d", log), d3drm("d3drm", log), d3drmBase("d3drmBase", log),
-          primarySurface("primarySurface", log), backSurface("backSurface", log),
-          zBuffer("zBuffer", log), palette("palette", log), clipper("clipper", log),
-          device("device", log), rmDevice("rmDevice", log), rmViewport("rmViewport", log) {}
-
-    // Puts one reference of each into the record.
-    void Install(GraphicsState& state) {
-        state.ddraw = &ddraw;
-        state.d3d = &d3d;
-        state.d3drm = &d3drm;
-        state.d3drmBase = &d3drmBase;
-        state.primarySurface = &primarySurface;
-        state.backSurface = &backSurface;
-        state.zBuffer = &zBuffer;
-        state.palette = &palette;
-        state.clipper = &clipper;
-        state.device = &device;
-        state.rmDevice = &rmDevice;
-        state.rmViewport = &rmViewport;
-    }
-
-    FakeDirectDraw ddraw;
-    FakeDirect3D d3d;
-    FakeRetainedMode2 d3drm;
-    FakeRetainedMode d3drmBase;
-    FakeSurface primarySurface;
-    FakeSurface backSurface;
-    FakeSurface zBuffer;
-    FakePalette palette;
-    FakeClipper clipper;
-    FakeDevice device;
-    FakeRetainedDevice rmDevice;
-    FakeRetainedViewport rmViewport;
 };
