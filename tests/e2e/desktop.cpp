@@ -398,8 +398,10 @@ Display::Display(bool windowManager, Size screen) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        std::string config = std::string(ZV_SOURCE_DIR) + "/tests/e2e/openbox-rc.xml";
-        execlp("openbox", "openbox", "--config-file", config.c_str(), static_cast<char*>(nullptr));
+        // The manager as installed, with its own key bindings: Alt+Space is
+        // its window menu, so the program must be reachable without it.
+        execlp("openbox", "openbox", "--config-file", "/etc/xdg/openbox/rc.xml",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     ::Display* x = X(m_x);

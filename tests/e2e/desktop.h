@@ -81,9 +81,9 @@ double Disturbed(const Image& before, const Image& after, int radius = 3);
 
 class Display {
 public:
-    // Starts Xvfb on a free display number and, if asked, openbox with the
-    // project's key-binding-free configuration; DISPLAY then names it for
-    // this process and every child.
+    // Starts Xvfb on a free display number and, if asked, openbox with its
+    // stock configuration; DISPLAY then names it for this process and every
+    // child.
     explicit Display(bool windowManager, Size screen = {1280, 1024});
     ~Display();
     Display(const Display&) = delete;

@@ -199,7 +199,7 @@ TEST_F(Windows, SystemMenuHasTheStandardItemsForTheFrameThenTheProgramsOwn) {
     }
 }
 
-TEST_F(Windows, SystemMenuPopsUpOnAltSpaceAndRightClickAndSendsTheChoice) {
+TEST_F(Windows, SystemMenuPopsUpOnItsKeysAndRightClickAndSendsTheChoice) {
     HWND hwnd = Dialog(IDD_PROBE_MAIN);
     HMENU menu = GetSystemMenu(hwnd, FALSE);
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
@@ -216,6 +216,8 @@ TEST_F(Windows, SystemMenuPopsUpOnAltSpaceAndRightClickAndSendsTheChoice) {
     };
     const Case cases[] = {
         {"xdotool key alt+space", "xdotool key a", IDM_PROBE_ABOUT, false},
+        {"xdotool key Menu", "xdotool key a", IDM_PROBE_ABOUT, false},
+        {"xdotool key shift+F10", "xdotool key a", IDM_PROBE_ABOUT, false},
         {"xdotool mousemove --window ID 30 40 click 3", "xdotool key a", IDM_PROBE_ABOUT, true},
         // Mnemonics of the standard items.
         {"xdotool key alt+space", "xdotool key c", SC_CLOSE, false},
