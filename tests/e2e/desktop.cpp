@@ -632,13 +632,22 @@ void Display::KeyUp(const std::string& key) const {
 }
 
 void Display::Click(int left, int top) const {
+    ButtonDownAt(left, top);
+    std::this_thread::sleep_for(50ms);
+    ButtonUp();
+}
+
+void Display::ButtonDownAt(int left, int top) const {
     ::Display* x = X(m_x);
     XTestFakeMotionEvent(x, DefaultScreen(x), left, top, CurrentTime);
     XSync(x, False);
     std::this_thread::sleep_for(50ms);
     XTestFakeButtonEvent(x, Button1, True, CurrentTime);
     XSync(x, False);
-    std::this_thread::sleep_for(50ms);
+}
+
+void Display::ButtonUp() const {
+    ::Display* x = X(m_x);
     XTestFakeButtonEvent(x, Button1, False, CurrentTime);
     XSync(x, False);
 }

@@ -128,6 +128,9 @@ public:
     void KeyDown(const std::string& key) const;
     void KeyUp(const std::string& key) const;
     void Click(int x, int y) const;
+    // The left button pressed at a point and held, and let go again.
+    void ButtonDownAt(int x, int y) const;
+    void ButtonUp() const;
 
     // Counts the server's reports of drawing into a window and everything
     // inside it, from construction on.
