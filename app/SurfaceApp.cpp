@@ -1,7 +1,10 @@
 #include "SurfaceApp.h"
 
+#include "CommandLine.h"
 #include "SurfaceDlg.h"
 #include "resource.h"
+
+#include <cstdio>
 
 BEGIN_MESSAGE_MAP(CSurfaceApp, CWinApp)
     ON_COMMAND(ID_HELP, CWinApp::OnHelp)
@@ -14,6 +17,12 @@ CSurfaceApp::~CSurfaceApp() = default;
 CSurfaceApp theApp;
 
 BOOL CSurfaceApp::InitInstance() {
+    // Asked for help or the version, or given what it does not understand:
+    // answered before anything reaches for the display.
+    if (std::optional<int> status = AnswerCommandLine(m_lpCmdLine, stdout, stderr)) {
+        m_nExitCode = *status;
+        return FALSE;
+    }
     AfxEnableControlContainer();
     Enable3dControlsStatic();
 

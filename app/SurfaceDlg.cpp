@@ -4,6 +4,7 @@
 #include "SurfaceApp.h"
 
 #include <gfx/hxp.h>
+#include <sim/WarpedGridMesh.h>
 
 // The About command shares WM_SYSCOMMAND with the system's own commands,
 // whose low four bits the system keeps for itself.
@@ -13,6 +14,9 @@ namespace {
 
 // The pause after every drawn frame.
 constexpr DWORD kFramePauseMs = 10;
+// The grid's quads cover this square from the client area's corner.
+constexpr int kGridPixels = kMeshQuadsPerSide * kMeshQuadPixels;
+constexpr SHORT kKeyIsDown = static_cast<SHORT>(0x8000);
 
 } // namespace
 
@@ -70,8 +74,27 @@ void CSurfaceDlg::OnFrameTick() {
     // Down now, or pressed and released since the last tick: both count.
     if (GetAsyncKeyState(VK_SPACE) != 0)
         PokeCentre(m_field);
+    PullUnderPointer();
     RenderFrame();
     Sleep(kFramePauseMs);
+}
+
+void CSurfaceDlg::PullUnderPointer() {
+    // Held, not merely clicked since the last tick: the pull follows the
+    // pointer for as long as the button stays down.
+    if ((GetAsyncKeyState(VK_LBUTTON) & kKeyIsDown) == 0)
+        return;
+    POINT pointer;
+    if (!GetCursorPos(&pointer))
+        return;
+    ScreenToClient(&pointer);
+    if (pointer.x < 0 || pointer.y < 0 || pointer.x >= kGridPixels || pointer.y >= kGridPixels)
+        return;
+    // Node (row, column) sits at (column, row) times the quad size; the
+    // border refuses the pull itself.
+    const int column = (pointer.x + kMeshQuadPixels / 2) / kMeshQuadPixels;
+    const int row = (pointer.y + kMeshQuadPixels / 2) / kMeshQuadPixels;
+    PokeNode(m_field, row, column);
 }
 
 void CSurfaceDlg::OnSysCommand(UINT nID, LPARAM lParam) {

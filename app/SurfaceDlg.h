@@ -18,7 +18,8 @@ public:
     enum { IDD = IDD_SURFACE_DIALOG };
 
     // One idle tick: while this window holds the keyboard focus, pokes the
-    // surface if the space bar is down and draws one frame.
+    // surface if the space bar is down, pulls the node under the pointer while
+    // the left button is held, and draws one frame.
     void OnFrameTick();
     // Builds the graphics when asked to, then draws and presents one frame.
     void RenderFrame();
@@ -57,4 +58,7 @@ protected:
 private:
     // Gives back the frames and the background material of the last set-up.
     void ReleaseSceneObjects();
+    // While the left button is held over the grid, pulls the node nearest
+    // the pointer as the space bar pulls the centre.
+    void PullUnderPointer();
 };

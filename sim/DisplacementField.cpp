@@ -12,7 +12,8 @@ constexpr double kCentreWeight = 0.4;
 constexpr double kVelocityToDisplacement = 0.1;
 constexpr double kPokeAmount = 0.1;
 // With 50 nodes the middle falls between 24 and 25; the lower-right one is pulled.
-constexpr int kPokeNode = FieldIndex(25, 25);
+constexpr int kCentreRow = 25;
+constexpr int kCentreColumn = 25;
 
 // Every node of a step must see the displacements as they were when the step
 // began, so the step reads neighbours from these copies. Static so that a
@@ -57,8 +58,17 @@ void SeedFields(DisplacementField& field) {
 }
 
 void PokeCentre(DisplacementField& field) {
-    field.uDisplacement[kPokeNode] -= kPokeAmount;
-    field.vDisplacement[kPokeNode] -= kPokeAmount;
+    PokeNode(field, kCentreRow, kCentreColumn);
+}
+
+bool PokeNode(DisplacementField& field, int row, int column) {
+    // The step never moves the border, so a pull there would stay for good.
+    if (row < 1 || row > kFieldNodesPerSide - 2 || column < 1 || column > kFieldNodesPerSide - 2)
+        return false;
+    const int node = FieldIndex(row, column);
+    field.uDisplacement[node] -= kPokeAmount;
+    field.vDisplacement[node] -= kPokeAmount;
+    return true;
 }
 
 void StepFields(DisplacementField& field) {

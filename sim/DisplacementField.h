@@ -34,6 +34,11 @@ void SeedFields(DisplacementField& field);
 // Pulls the centre node by a further 0.1 in u and in v; never limited.
 void PokeCentre(DisplacementField& field);
 
+// Pulls node (row, column) as PokeCentre pulls the centre. The border is held
+// fixed and nodes off the grid do not exist: both are refused (false) and
+// leave the field untouched.
+bool PokeNode(DisplacementField& field, int row, int column);
+
 // One step of the undamped wave equation on the interior nodes; the border
 // stays where seeding put it. Allocates nothing.
 void StepFields(DisplacementField& field);

@@ -1,4 +1,5 @@
-// The About box, opened from the window's system menu with the keyboard.
+// The About box, opened from the window's system menu with the keyboard,
+// under a window manager that keeps Alt+Space for its own menu.
 #include "desktop.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +29,9 @@ Point Pixels(int x, int y) {
 
 class About : public FocusedProgram {
 protected:
-    // Alt+Space opens the system menu; its last entry opens the box.
-    unsigned long OpenMenu() {
-        display.Key("alt+space");
+    // The Menu key opens the system menu; its last entry opens the box.
+    unsigned long OpenMenu(const std::string& keys = "Menu") {
+        display.Key(keys);
         unsigned long menu = 0;
         Eventually([&] { return (menu = display.PopupMenu()) != 0; }, 10s);
         // The menu takes the keyboard once it is up.
@@ -47,9 +48,25 @@ protected:
 
 };
 
+TEST_F(About, TheMenuKeyAndShiftF10OpenTheProgramsMenu) {
+    for (const char* keys : {"Menu", "shift+F10"}) {
+        SCOPED_TRACE(keys);
+        unsigned long menu = OpenMenu(keys);
+        ASSERT_NE(menu, 0u) << "no system menu";
+        // The program's menu, not the manager's: A is the About entry's mnemonic.
+        display.Key("a");
+        unsigned long about = WaitForWindow(display, zevra.Pid(), kAboutTitle, 10s);
+        ASSERT_NE(about, 0u) << "no window titled " << kAboutTitle;
+        display.Key("Escape");
+        ASSERT_TRUE(
+            Eventually([&] { return display.WindowTitled(zevra.Pid(), kAboutTitle) == 0; }));
+        ASSERT_TRUE(display.ActivateAndWait(window));
+    }
+}
+
 TEST_F(About, TheSystemMenuEndsWithTheAboutEntryInJapaneseGlyphs) {
     unsigned long menu = OpenMenu();
-    ASSERT_NE(menu, 0u) << "no system menu on Alt+Space";
+    ASSERT_NE(menu, 0u) << "no system menu on the Menu key";
     Size size = display.ClientSize(menu);
     Point origin = display.ClientOrigin(menu);
     // The last entry, inside the menu's border.

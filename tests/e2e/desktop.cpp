@@ -398,8 +398,10 @@ Display::Display(bool windowManager, Size screen) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        std::string config = std::string(ZV_SOURCE_DIR) + "/tests/e2e/openbox-rc.xml";
-        execlp("openbox", "openbox", "--config-file", config.c_str(), static_cast<char*>(nullptr));
+        // The manager as installed, with its own key bindings: Alt+Space is
+        // its window menu, so the program must be reachable without it.
+        execlp("openbox", "openbox", "--config-file", "/etc/xdg/openbox/rc.xml",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     ::Display* x = X(m_x);
@@ -630,13 +632,22 @@ void Display::KeyUp(const std::string& key) const {
 }
 
 void Display::Click(int left, int top) const {
+    ButtonDownAt(left, top);
+    std::this_thread::sleep_for(50ms);
+    ButtonUp();
+}
+
+void Display::ButtonDownAt(int left, int top) const {
     ::Display* x = X(m_x);
     XTestFakeMotionEvent(x, DefaultScreen(x), left, top, CurrentTime);
     XSync(x, False);
     std::this_thread::sleep_for(50ms);
     XTestFakeButtonEvent(x, Button1, True, CurrentTime);
     XSync(x, False);
-    std::this_thread::sleep_for(50ms);
+}
+
+void Display::ButtonUp() const {
+    ::Display* x = X(m_x);
     XTestFakeButtonEvent(x, Button1, False, CurrentTime);
     XSync(x, False);
 }

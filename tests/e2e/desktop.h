@@ -81,9 +81,9 @@ double Disturbed(const Image& before, const Image& after, int radius = 3);
 
 class Display {
 public:
-    // Starts Xvfb on a free display number and, if asked, openbox with the
-    // project's key-binding-free configuration; DISPLAY then names it for
-    // this process and every child.
+    // Starts Xvfb on a free display number and, if asked, openbox with its
+    // stock configuration; DISPLAY then names it for this process and every
+    // child.
     explicit Display(bool windowManager, Size screen = {1280, 1024});
     ~Display();
     Display(const Display&) = delete;
@@ -128,6 +128,9 @@ public:
     void KeyDown(const std::string& key) const;
     void KeyUp(const std::string& key) const;
     void Click(int x, int y) const;
+    // The left button pressed at a point and held, and let go again.
+    void ButtonDownAt(int x, int y) const;
+    void ButtonUp() const;
 
     // Counts the server's reports of drawing into a window and everything
     // inside it, from construction on.

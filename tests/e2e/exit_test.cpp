@@ -59,7 +59,7 @@ void CloseBox(const Display& display, unsigned long window) {
 }
 
 void SystemMenuClose(const Display& display, unsigned long) {
-    display.Key("alt+space");
+    display.Key("Menu");
     Eventually([&] { return display.PopupMenu() != 0; }, 10s);
     // The menu takes the keyboard once it is up; C is Close's mnemonic.
     usleep(200000);

@@ -1,4 +1,4 @@
-// The space bar and the keyboard focus, as the user works them.
+// The space bar, the mouse and the keyboard focus, as the user works them.
 #include "desktop.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +56,26 @@ TEST_F(Running, HoldingTheSpaceBarDisturbsTheCentreMoreThanTheCorners) {
     EXPECT_GT(pulled.centre, 0.2);
     EXPECT_GT(pulled.centre, 10 * pulled.corners)
         << "centre " << pulled.centre << ", corners up to " << pulled.corners;
+}
+
+TEST_F(Running, HoldingTheLeftButtonDisturbsThePictureAroundThePointerAndNotTheCentre) {
+    // Node (37, 12) of the grid, far from the centre node at (250, 250).
+    const Point kHeld = {120, 370};
+    Point origin = display.ClientOrigin(window);
+    Image before = display.GrabClient(window);
+    Display::DrawCounter frames(display, window);
+    display.ButtonDownAt(origin.x + kHeld.x, origin.y + kHeld.y);
+    bool drawn = Eventually([&] { return frames.Count() >= 30; });
+    display.ButtonUp();
+    ASSERT_TRUE(drawn);
+    Image after = display.GrabClient(window);
+
+    double held = Disturbed(Region(before, kHeld.x, kHeld.y), Region(after, kHeld.x, kHeld.y));
+    double centre = Disturbed(Region(before, 250, 250), Region(after, 250, 250));
+    EXPECT_GT(held, 0.2);
+    EXPECT_GT(held, 10 * centre) << "held point " << held << ", centre " << centre;
+    // The click did not take the focus away from the picture.
+    EXPECT_TRUE(display.Focused(window));
 }
 
 TEST_F(Running, FramesStopWhileAnotherWindowHasTheFocusAndGoOnWhenItComesBack) {

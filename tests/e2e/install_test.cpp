@@ -1,6 +1,7 @@
 // The build installed into a prefix of the test's own, and the installed
 // program started the two ways a user starts it: from a terminal through
-// bin/zevra, and from the desktop through its entry.
+// bin/zevra, and from the desktop through its entry. Then the same tree as a
+// Debian package, unpacked into a root of the test's own.
 #include "desktop.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace zv::e2e {
 namespace {
@@ -129,8 +132,10 @@ void PrintTo(const Launch& launch, std::ostream* os) {
 
 class InstalledRun : public Installed, public ::testing::WithParamInterface<Launch> {};
 
-TEST_P(InstalledRun, DrawsThePictureWithTheInstalledModulesAndEndsWithZeroOnEscape) {
-    auto [command, folder] = GetParam().how();
+// Started by `command` in `folder`, the program draws the picture with the
+// modules and library of `programDir` and ends with status 0 on Escape.
+void ExpectRunsFrom(const std::string& command, const std::string& folder,
+                    const fs::path& programDir) {
     Display display(true);
     ASSERT_TRUE(display.Ready());
     Program zevra(command, folder);
@@ -156,11 +161,16 @@ TEST_P(InstalledRun, DrawsThePictureWithTheInstalledModulesAndEndsWithZeroOnEsca
     for (const char* name : {"zevra", "libzv_platform.so", "ddraw.so", "d3drm.so"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(loaded.count(name), 1u);
-        EXPECT_EQ(loaded[name], ProgramDir().string());
+        EXPECT_EQ(loaded[name], programDir.string());
     }
 
     display.Key("Escape");
     EXPECT_EQ(zevra.WaitForExit(), 0);
+}
+
+TEST_P(InstalledRun, DrawsThePictureWithTheInstalledModulesAndEndsWithZeroOnEscape) {
+    auto [command, folder] = GetParam().how();
+    ExpectRunsFrom(command, folder, ProgramDir());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,6 +189,98 @@ INSTANTIATE_TEST_SUITE_P(
                    return std::pair{Unquoted(keys["Exec"]), keys["Path"]};
                }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The package made from this build by CPack, in a folder of the test's own,
+// and unpacked there as dpkg would install it.
+class Packaged : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = fs::path(::testing::TempDir()) / ("zevra-package-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        made = Output("cpack -G DEB -B '" + folder.string() + "' --config '" +
+                          std::string(ZV_BINARY_DIR) + "/CPackConfig.cmake' 2>&1",
+                      &status);
+        package = folder / ("zevra_" ZV_VERSION "_amd64.deb");
+        if (status == 0)
+            made += Output("dpkg-deb -x '" + package.string() + "' '" + Root().string() + "' 2>&1",
+                           &status);
+    }
+    static void TearDownTestSuite() { fs::remove_all(folder); }
+
+    void SetUp() override { ASSERT_EQ(status, 0) << made; }
+
+    static fs::path Root() { return folder / "root"; }
+    static std::string Field(const std::string& name) {
+        std::string value = Output("dpkg-deb -f '" + package.string() + "' " + name);
+        while (!value.empty() && value.back() == '\n')
+            value.pop_back();
+        return value;
+    }
+
+    static inline fs::path folder;
+    static inline fs::path package;
+    static inline std::string made;
+    static inline int status = -1;
+};
+
+// One test, so that the package is made once: its control data, its files,
+// and the unpacked program run.
+TEST_F(Packaged, NamesItselfDependsOnToolkitAndFontHoldsItsFilesUnderUsrAndRuns) {
+    EXPECT_EQ(Field("Package"), "zevra");
+    EXPECT_EQ(Field("Version"), ZV_VERSION);
+    EXPECT_EQ(Field("Architecture"), "amd64");
+    std::string depends = Field("Depends");
+    for (const char* needed : {"fonts-ipafont-gothic", "libwx", "libgtk-3-0", "libc6"}) {
+        EXPECT_NE(depends.find(needed), std::string::npos) << needed << " not in " << depends;
+    }
+
+    const fs::path usr = Root() / "usr";
+    const fs::path kFiles[] = {
+        usr / "bin" / "zevra",
+        usr / "lib" / "zevra" / "zevra",
+        usr / "lib" / "zevra" / "ddraw.so",
+        usr / "lib" / "zevra" / "d3drm.so",
+        usr / "lib" / "zevra" / "libzv_platform.so",
+        usr / "share" / "zevra" / "Can1.bmp",
+        usr / "share" / "applications" / "zevra.desktop",
+        usr / "share" / "icons" / "hicolor" / "16x16" / "apps" / "zevra.png",
+        usr / "share" / "icons" / "hicolor" / "32x32" / "apps" / "zevra.png",
+        usr / "share" / "man" / "man6" / "zevra.6.gz",
+        usr / "share" / "doc" / "zevra" / "copyright",
+        usr / "share" / "doc" / "zevra" / "changelog.gz",
+    };
+    for (const fs::path& file : kFiles) {
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    }
+
+    // The entry names the installed launcher and picture folder, not the
+    // folder the package was made in.
+    auto keys = DesktopEntry(usr / "share" / "applications" / "zevra.desktop");
+    EXPECT_EQ(Unquoted(keys["Exec"]), "/usr/bin/zevra");
+    EXPECT_EQ(keys["Path"], "/usr/share/zevra");
+
+    std::vector<fs::path> metainfo;
+    for (const auto& entry : fs::directory_iterator(usr / "share" / "metainfo"))
+        metainfo.push_back(entry.path());
+    ASSERT_EQ(metainfo.size(), 1u);
+    int valid = -1;
+    std::string report =
+        Output("appstreamcli validate --no-net '" + metainfo[0].string() + "' 2>&1", &valid);
+    EXPECT_EQ(valid, 0) << report;
+
+    // The man page reads as one, with the sections a user looks for.
+    std::string man =
+        Output("MANWIDTH=80 man -l '" + (usr / "share" / "man" / "man6" / "zevra.6.gz").string() +
+               "' 2>&1 | col -b");
+    for (const char* section : {"NAME", "SYNOPSIS", "KEYS", "OUTPUT", "EXIT STATUS", "FILES"}) {
+        EXPECT_NE(man.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+    }
+
+    // Started through the unpacked launcher, it uses the unpacked program,
+    // modules and picture.
+    ExpectRunsFrom((Root() / "usr" / "bin" / "zevra").string(), "/",
+                   Root() / "usr" / "lib" / "zevra");
+}
 
 } // namespace
 } // namespace zv::e2e

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 namespace zv::e2e {
 namespace {
@@ -86,6 +89,52 @@ TEST(StartManaged, TheFramedWindowIsCentredOnTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Display, Start,
                          ::testing::Values(StartCase{"Bare", false}, StartCase{"Managed", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Answers from the command line alone: no display at all, so a program
+// that reached for one would fail to start instead.
+TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRestWithoutADisplay) {
+    struct Case {
+        const char* arguments;
+        int status;
+        // What standard output and standard error start with.
+        std::string out;
+        std::string error;
+    };
+    const std::string kUsage = "Usage: zevra [--help | --version]\n";
+    const Case kCases[] = {
+        {"--help", 0, kUsage, ""},           {"--version", 0, "zevra " ZV_VERSION "\n", ""},
+        {"--bogus", 2, "", kUsage},          {"-h", 2, "", kUsage},
+        {"--help --version", 2, "", kUsage}, {"Can1.bmp", 2, "", kUsage},
+    };
+    const std::string errorFile =
+        ::testing::TempDir() + "zevra-command-line-" + std::to_string(getpid());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.arguments);
+        int status = -1;
+        std::string out = Output("cd '" + DataDir() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                                     ProgramPath() + "' " + c.arguments + " 2>'" + errorFile + "'",
+                                 &status);
+        std::ifstream in(errorFile);
+        std::string error((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(out.substr(0, c.out.size()), c.out);
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error);
+        // Exactly one of the two channels answers.
+        EXPECT_EQ(out.empty(), c.out.empty()) << out;
+        EXPECT_EQ(error.empty(), c.error.empty()) << error;
+        if (c.arguments == std::string("--version")) {
+            EXPECT_EQ(out, c.out);
+        }
+        // The usage tells what the program is, its keys, files and statuses.
+        const std::string& usage = c.status == 0 ? out : error;
+        if (usage.starts_with(kUsage)) {
+            for (const char* topic :
+                 {"Can1.bmp", "Keys:", "Menu, Shift+F10", "left button", "Files:", "Exit status:"})
+                EXPECT_NE(usage.find(topic), std::string::npos) << topic;
+        }
+    }
+    std::remove(errorFile.c_str());
+}
 
 } // namespace
 } // namespace zv::e2e

@@ -234,6 +234,54 @@ TEST_F(DisplacementFieldTest, EachPokeSubtractsATenthWithoutLimit) {
     }
 }
 
+TEST_F(DisplacementFieldTest, PokeNodePullsExactlyItsOwnInteriorNodeAndRefusesTheBorder) {
+    struct Case {
+        int row;
+        int column;
+        bool pulled;
+    };
+    constexpr Case kCases[] = {
+        {25, 25, true}, {1, 1, true},    {48, 48, true},   {1, 48, true},   {10, 37, true},
+        {0, 25, false}, {49, 25, false}, {25, 0, false},   {25, 49, false}, {0, 0, false},
+        {49, 49, false}, {-1, 25, false}, {25, 50, false}, {50, 50, false},
+    };
+    const auto seeded = SeededField();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.row << ", " << c.column);
+        DisplacementField field = *seeded;
+        EXPECT_EQ(PokeNode(field, c.row, c.column), c.pulled);
+        if (c.pulled) {
+            // The same subtraction as the centre pull, so the same bits.
+            const int node = FieldIndex(c.row, c.column);
+            EXPECT_EQ(field.uDisplacement[node], seeded->uDisplacement[node] - 0.1);
+            EXPECT_EQ(field.vDisplacement[node], seeded->vDisplacement[node] - 0.1);
+            field.uDisplacement[node] = seeded->uDisplacement[node];
+            field.vDisplacement[node] = seeded->vDisplacement[node];
+        }
+        // Nothing else moves, velocities included; a refusal moves nothing.
+        EXPECT_EQ(std::memcmp(&field, seeded.get(), sizeof(DisplacementField)), 0);
+    }
+}
+
+TEST_F(DisplacementFieldTest, PokeNodeAtTheCentreGivesTheCentrePullsNumbers) {
+    constexpr int kPokeCounts[] = {1, 2, 7, 100};
+    for (int pokes : kPokeCounts) {
+        SCOPED_TRACE(pokes);
+        const auto seeded = SeededField();
+        DisplacementField byCentre = *seeded;
+        DisplacementField byNode = *seeded;
+        // Pulled and stepped alike for a while, the two fields stay equal bit for bit.
+        for (int poke = 0; poke < pokes; ++poke) {
+            PokeCentre(byCentre);
+            EXPECT_TRUE(PokeNode(byNode, 25, 25));
+            StepFields(byCentre);
+            StepFields(byNode);
+        }
+        EXPECT_EQ(std::memcmp(&byCentre, &byNode, sizeof(DisplacementField)), 0);
+        EXPECT_NE(std::memcmp(&byCentre, seeded.get(), sizeof(DisplacementField)), 0);
+    }
+}
+
 // An independent step that visits the interior bottom-up, column by column,
 // from right to left.
 void StepInReverseColumnOrder(DisplacementField& field) {

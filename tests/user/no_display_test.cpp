@@ -31,6 +31,10 @@ TEST(NoDisplay, DialogsCannotBeMade) {
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(IDD_PROBE_BOX), nullptr, nullptr, 0), -1);
     EXPECT_EQ(GetFocus(), nullptr);
     EXPECT_EQ(GetAsyncKeyState(VK_SPACE), 0);
+    EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
+    POINT pointer{7, 8};
+    EXPECT_FALSE(GetCursorPos(&pointer));
+    EXPECT_EQ(pointer.x, 7);
 }
 
 TEST(NoDisplay, HandlesThatNameNoWindowAreRefused) {
@@ -41,6 +45,7 @@ TEST(NoDisplay, HandlesThatNameNoWindowAreRefused) {
         EXPECT_FALSE(IsWindow(hwnd));
         EXPECT_FALSE(GetClientRect(hwnd, &rect));
         EXPECT_FALSE(ClientToScreen(hwnd, &point));
+        EXPECT_FALSE(ScreenToClient(hwnd, &point));
         EXPECT_FALSE(ShowWindow(hwnd, SW_SHOW));
         EXPECT_FALSE(DestroyWindow(hwnd));
         EXPECT_FALSE(PostMessageA(hwnd, WM_CLOSE, 0, 0));

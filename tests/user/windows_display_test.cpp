@@ -114,6 +114,51 @@ TEST_F(Windows, FocusBelongsToTheActiveWindowOnly) {
     server.DestroyWindow(other);
 }
 
+TEST_F(Windows, LeftButtonAndPointerArePolledInClientCoordinatesWhileFocused) {
+    HWND hwnd = Dialog(IDD_PROBE_MAIN);
+    unsigned long xWindow = WaitForXWindow("Probe Main");
+    ASSERT_TRUE(FocusOn(hwnd, xWindow));
+    GetAsyncKeyState(VK_LBUTTON);
+
+    // The manager may still be placing the window: the pointer is moved
+    // again until the window stays put under it.
+    const std::string move = "xdotool mousemove --window " + std::to_string(xWindow) + " 30 40";
+    POINT pointer{};
+    ASSERT_TRUE(PumpUntil([&] {
+        Shell(move);
+        GetCursorPos(&pointer);
+        ScreenToClient(hwnd, &pointer);
+        return pointer.x == 30 && pointer.y == 40;
+    })) << pointer.x
+        << ", " << pointer.y;
+    // The two conversions undo each other.
+    POINT screen = pointer;
+    ClientToScreen(hwnd, &screen);
+    POINT back = screen;
+    ScreenToClient(hwnd, &back);
+    EXPECT_EQ(back.x, 30);
+    EXPECT_EQ(back.y, 40);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    EXPECT_EQ(screen.x - origin.x, 30);
+
+    EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+    Shell("xdotool mousedown 1");
+    EXPECT_TRUE(PumpUntil([] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }));
+    Shell("xdotool mouseup 1");
+    EXPECT_TRUE(PumpUntil([] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; }));
+
+    // Another window has the focus: the button is not ours.
+    unsigned long other = server.CreateWindow(0, 0, 50, 50);
+    server.Focus(other);
+    ASSERT_TRUE(PumpUntil([] { return GetFocus() == nullptr; }));
+    Shell("xdotool mousedown 1");
+    Settle();
+    EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
+    Shell("xdotool mouseup 1");
+    server.DestroyWindow(other);
+}
+
 TEST_F(Windows, SpaceBarStateIsTheKeyWhileFocusedPlusPressesSinceTheLastPoll) {
     HWND hwnd = Dialog(IDD_PROBE_MAIN);
     unsigned long xWindow = WaitForXWindow("Probe Main");
@@ -199,7 +244,7 @@ TEST_F(Windows, SystemMenuHasTheStandardItemsForTheFrameThenTheProgramsOwn) {
     }
 }
 
-TEST_F(Windows, SystemMenuPopsUpOnAltSpaceAndRightClickAndSendsTheChoice) {
+TEST_F(Windows, SystemMenuPopsUpOnItsKeysAndRightClickAndSendsTheChoice) {
     HWND hwnd = Dialog(IDD_PROBE_MAIN);
     HMENU menu = GetSystemMenu(hwnd, FALSE);
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
@@ -216,6 +261,8 @@ TEST_F(Windows, SystemMenuPopsUpOnAltSpaceAndRightClickAndSendsTheChoice) {
     };
     const Case cases[] = {
         {"xdotool key alt+space", "xdotool key a", IDM_PROBE_ABOUT, false},
+        {"xdotool key Menu", "xdotool key a", IDM_PROBE_ABOUT, false},
+        {"xdotool key shift+F10", "xdotool key a", IDM_PROBE_ABOUT, false},
         {"xdotool mousemove --window ID 30 40 click 3", "xdotool key a", IDM_PROBE_ABOUT, true},
         // Mnemonics of the standard items.
         {"xdotool key alt+space", "xdotool key c", SC_CLOSE, false},

@@ -38,6 +38,13 @@ std::array<bool, 256>& Latched() {
     return latched;
 }
 
+bool IsDown(int virtualKey) {
+    if (virtualKey == VK_LBUTTON)
+        return wxGetMouseState().LeftIsDown();
+    int key = ToolkitKeyOf(virtualKey);
+    return key != 0 && wxGetKeyState(static_cast<wxKeyCode>(key));
+}
+
 } // namespace
 
 int VirtualKeyOf(int toolkitKey) {
@@ -68,13 +75,18 @@ SHORT KeyState(int virtualKey) {
     if (latched)
         result |= 0x0001;
     latched = false;
-    int key = ToolkitKeyOf(virtualKey);
-    // The X keyboard state is the whole display's: it counts only while one
-    // of our windows has the focus.
-    if (key != 0 && StartToolkit() && FocusedWindow() != nullptr &&
-        wxGetKeyState(static_cast<wxKeyCode>(key)))
+    // The X keyboard and pointer state is the whole display's: it counts only
+    // while one of our windows has the focus.
+    if (StartToolkit() && FocusedWindow() != nullptr && IsDown(virtualKey))
         result |= 0x8000;
     return static_cast<SHORT>(result);
+}
+
+POINT PointerPosition() {
+    if (!StartToolkit())
+        return {0, 0};
+    wxPoint pointer = wxGetMousePosition();
+    return {pointer.x, pointer.y};
 }
 
 } // namespace zv::backend

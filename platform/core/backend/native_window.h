@@ -114,6 +114,9 @@ void Unregister(wxWindow* window);
 // The system menu of the window as a popup at a client position; the choice
 // arrives as WM_SYSCOMMAND.
 void ShowSystemMenu(NativeWindow& window, wxPoint clientPosition, bool fromMouse);
+// The keys that open the system menu: the Menu key and Shift+F10 on any
+// desktop, Alt+Space where the window manager leaves it to the window.
+bool OpensSystemMenu(const wxKeyEvent& event);
 
 // Key translation and the "pressed since the last poll" latch.
 int VirtualKeyOf(int toolkitKey);

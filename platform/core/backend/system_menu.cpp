@@ -4,11 +4,22 @@
 
 #include <platform/user.h>
 
+#include <wx/event.h>
 #include <wx/menu.h>
 
 #include <vector>
 
 namespace zv::backend {
+
+bool OpensSystemMenu(const wxKeyEvent& event) {
+    int key = event.GetKeyCode();
+    int modifiers = event.GetModifiers();
+    if (key == WXK_WINDOWS_MENU || key == WXK_MENU)
+        return modifiers == wxMOD_NONE;
+    if (key == WXK_F10)
+        return modifiers == wxMOD_SHIFT;
+    return key == WXK_SPACE && modifiers == wxMOD_ALT;
+}
 
 void ShowSystemMenu(NativeWindow& window, wxPoint clientPosition, bool fromMouse) {
     HWND hwnd = window.hwnd;

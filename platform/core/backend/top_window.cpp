@@ -210,7 +210,7 @@ void TopWindow::OnCharHook(wxKeyEvent& event) {
     int key = event.GetKeyCode();
     if (int vk = VirtualKeyOf(key))
         LatchKeyDown(vk);
-    if (key == WXK_SPACE && event.GetModifiers() == wxMOD_ALT) {
+    if (OpensSystemMenu(event)) {
         ShowSystemMenu(*native, wxPoint(0, 0), false);
         return;
     }

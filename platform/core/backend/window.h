@@ -107,6 +107,8 @@ HWND ActiveWindow();
 void SetFocus(NativeWindow& window);
 // GetAsyncKeyState's answer for a virtual key.
 SHORT KeyState(int virtualKey);
+// Where the pointer is on the screen.
+POINT PointerPosition();
 
 // Runs the window as a modal dialog until EndModal; returns its result.
 intptr_t RunModal(NativeWindow& window);

@@ -103,13 +103,21 @@ HINSTANCE AfxGetResourceHandle() {
     return GetModuleHandleA(nullptr);
 }
 
-int AfxWinMain() {
+int AfxWinMain(int argc, char** argv) {
     CWinApp* app = AfxGetApp();
     if (app == nullptr) {
         OutputDebugStringA("The program has no application object.\n");
         return 1;
     }
     app->m_hInstance = AfxGetInstanceHandle();
+    static std::string commandLine;
+    commandLine.clear();
+    for (int arg = 1; arg < argc; ++arg) {
+        if (arg > 1)
+            commandLine += ' ';
+        commandLine += argv[arg];
+    }
+    app->m_lpCmdLine = commandLine.data();
     if (!app->InitInstance())
         return app->ExitInstance();
     // Without a window no message can ever arrive: the loop would wait for

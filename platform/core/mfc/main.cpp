@@ -2,6 +2,6 @@
 // supplies the application object, the library runs it.
 #include <platform/afx.h>
 
-int main() {
-    return AfxWinMain();
+int main(int argc, char** argv) {
+    return AfxWinMain(argc, argv);
 }

@@ -169,6 +169,10 @@ void CWnd::ClientToScreen(LPPOINT lpPoint) const {
     ::ClientToScreen(m_hWnd, lpPoint);
 }
 
+void CWnd::ScreenToClient(LPPOINT lpPoint) const {
+    ::ScreenToClient(m_hWnd, lpPoint);
+}
+
 void CWnd::SetWindowText(LPCSTR lpszString) {
     ::SetWindowTextA(m_hWnd, lpszString);
 }

@@ -25,4 +25,11 @@ HWND WINAPI SetFocus(HWND hWnd) {
 SHORT WINAPI GetAsyncKeyState(int vKey) {
     return zv::user::AnyWindows() ? zv::backend::KeyState(vKey) : 0;
 }
+
+BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
+    if (lpPoint == nullptr || !zv::user::AnyWindows())
+        return FALSE;
+    *lpPoint = zv::backend::PointerPosition();
+    return TRUE;
+}
 }

@@ -142,6 +142,16 @@ BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
     return TRUE;
 }
 
+BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
+    auto* native = zv::user::NativeOf(hWnd);
+    if (native == nullptr || lpPoint == nullptr)
+        return FALSE;
+    POINT origin = zv::backend::ClientOrigin(*native);
+    lpPoint->x -= origin.x;
+    lpPoint->y -= origin.y;
+    return TRUE;
+}
+
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
     auto* native = zv::user::NativeOf(hWnd);
     if (native == nullptr || lpRect == nullptr)

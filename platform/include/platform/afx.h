@@ -151,6 +151,7 @@ public:
     void GetClientRect(LPRECT lpRect) const;
     void GetWindowRect(LPRECT lpRect) const;
     void ClientToScreen(LPPOINT lpPoint) const;
+    void ScreenToClient(LPPOINT lpPoint) const;
     void SetWindowText(LPCSTR lpszString);
     void GetWindowText(CString& rString) const;
     CWnd* GetParent() const;
@@ -263,6 +264,9 @@ public:
 
     LPCSTR m_pszAppName;
     HINSTANCE m_hInstance = nullptr;
+    // The arguments after the program's name, separated by blanks; empty
+    // when there are none.
+    LPSTR m_lpCmdLine = nullptr;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -279,8 +283,9 @@ HINSTANCE AfxGetResourceHandle();
 // Attaches the object to the next window created, before it gets any
 // message; null forgets a hook that was not used.
 void AfxHookWindowCreate(CWnd* pWnd);
-// Runs the application object: InitInstance, then Run. The library's main.
-int AfxWinMain();
+// Runs the application object: InitInstance, then Run. The library's main;
+// the arguments become the application's m_lpCmdLine.
+int AfxWinMain(int argc = 0, char** argv = nullptr);
 
 class COccManager;
 // Embedded controls need no container support here: dialogs hold only the

@@ -179,7 +179,8 @@ inline constexpr int SM_CYICON = 12;
 inline constexpr int SM_CXSMICON = 49;
 inline constexpr int SM_CYSMICON = 50;
 
-// Virtual keys.
+// Virtual keys; the left mouse button is polled like a key.
+inline constexpr int VK_LBUTTON = 0x01;
 inline constexpr int VK_BACK = 0x08;
 inline constexpr int VK_TAB = 0x09;
 inline constexpr int VK_RETURN = 0x0D;
@@ -241,6 +242,8 @@ BOOL WINAPI IsWindow(HWND hWnd);
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
 // Moves the point from the window's client coordinates to screen coordinates.
 BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint);
+// And back from screen coordinates to the window's client coordinates.
+BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 // The whole window, frame included where the window manager reports one, in
 // screen coordinates.
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect);
@@ -315,6 +318,8 @@ HWND WINAPI GetActiveWindow();
 // 0x8000 while the key is down and one of the process's windows has the
 // focus; 0x0001 when it was pressed in one of them since the last call.
 SHORT WINAPI GetAsyncKeyState(int vKey);
+// The pointer's position in screen coordinates.
+BOOL WINAPI GetCursorPos(LPPOINT lpPoint);
 
 int WINAPI GetSystemMetrics(int nIndex);
 
