@@ -5,7 +5,7 @@
 #include "retained_fakes.h"
 
 #include <platform/gdi.h>
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "fake_com.h"
 #include "graphics_test.h"
 
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #include "fake_com.h"
 #include "graphics_test.h"
 
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <cstring>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "fake_display.h"
 #include "graphics_test.h"
 
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The toolkit's side of one window, for the backend's own sources.
 #pragma once
 
-#include "window.h"
+#include <backend/window.h>
 
 #include <wx/dialog.h>
 #include <wx/window.h>

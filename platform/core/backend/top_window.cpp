@@ -1,7 +1,7 @@
 // Top-level windows and dialog controls over the toolkit, and the messages
 // their events become.
 #include "native_window.h"
-#include "toolkit.h"
+#include <backend/toolkit.h>
 
 #include <platform/user.h>
 

@@ -1,7 +1,7 @@
 // The application object, its message loop and the library's entry point.
 #include <platform/afx.h>
 
-#include "../user/message_loop.h"
+#include <user/message_loop.h>
 #include "handle_maps.h"
 
 #include <unistd.h>
