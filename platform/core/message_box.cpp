@@ -3,8 +3,9 @@
 #include <platform/afx.h>
 #include <platform_testing/hooks.h>
 
-#include <backend/toolkit.h>
 #include "core.h"
+
+#include <backend/toolkit.h>
 
 #include <string>
 

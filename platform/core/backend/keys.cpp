@@ -1,5 +1,6 @@
 // Virtual keys over the toolkit's key codes, and GetAsyncKeyState's two bits.
 #include "native_window.h"
+
 #include <backend/toolkit.h>
 
 #include <platform/user.h>

@@ -3,6 +3,7 @@
 
 #include "icons.h"
 #include "paint.h"
+
 #include <user/window_table.h>
 
 #include <cstdlib>
