@@ -2,7 +2,7 @@
 // time until the server shows the new frame. Needs an X server at least
 // 1920 x 1080, e.g.
 //   scripts/with-display.sh --size 2560x1440 build/bin/present_bench
-#include <platform/display.h>
+#include <platform_internal/display.h>
 #include <platform/user.h>
 #include <user/message_loop.h>
 

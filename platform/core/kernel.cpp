@@ -1,6 +1,6 @@
 // The debugger output channel and sleeping.
 #include <platform/kernel.h>
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include "core.h"
 

@@ -1,10 +1,11 @@
 // The application message box: the toolkit's modal box, a test's recorder,
 // or standard error when there is no display.
 #include <platform/afx.h>
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
-#include "backend/toolkit.h"
 #include "core.h"
+
+#include <backend/toolkit.h>
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Run-time module loading over the dynamic linker, with one table of loaded
 // modules for the whole process.
 #include <platform/kernel.h>
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <dlfcn.h>
 #include <unistd.h>

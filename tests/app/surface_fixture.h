@@ -6,7 +6,7 @@
 #include "recording_graphics.h"
 #include "test_surface_dlg.h"
 
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "display_support.h"
 
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <gtest/gtest.h>
 

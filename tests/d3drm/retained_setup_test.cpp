@@ -7,7 +7,7 @@
 #include <call_transcript.h>
 
 #include <platform/gdi.h>
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <cstdio>
 #include <cstring>

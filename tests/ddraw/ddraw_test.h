@@ -1,12 +1,14 @@
-// Every test gets a DirectDraw object of the real module at the normal
-// cooperative level, and helpers to make surfaces and read their pixels.
+// Every test gets a DirectDraw object at the normal cooperative level, made
+// by the test build of the module (the real one with the hook that loses a
+// surface), and helpers to make surfaces and read their pixels.
 #pragma once
 
 #include <platform/ddraw.h>
 #include <platform/kernel.h>
 
 #include "common/com_ptr.h"
-#include "ddraw/test_hooks.h"
+#include <platform_testing/ddraw_hooks.h>
+#include <platform_testing/hooks.h>
 
 #include <gtest/gtest.h>
 #include <pixel_format_builders.h>
@@ -43,6 +45,7 @@ inline DDSURFACEDESC Description(DWORD flags, DWORD caps, DWORD width = 0, DWORD
 class DirectDrawTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        zv::testing::SetModuleSearchDir(ZV_TEST_HOOK_MODULES_DIR);
         module_ = LoadLibraryA("ddraw.dll");
         ASSERT_NE(module_, nullptr);
         create_ = reinterpret_cast<decltype(&DirectDrawCreate)>(
@@ -51,7 +54,10 @@ protected:
         ASSERT_NE(create_, nullptr);
         ASSERT_NE(lose_, nullptr);
     }
-    static void TearDownTestSuite() { FreeLibrary(module_); }
+    static void TearDownTestSuite() {
+        FreeLibrary(module_);
+        zv::testing::SetModuleSearchDir(nullptr);
+    }
 
     void SetUp() override {
         ASSERT_EQ(create_(nullptr, directDraw.Put(), nullptr), DD_OK);

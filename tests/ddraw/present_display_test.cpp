@@ -5,8 +5,9 @@
 #include "x_screen.h"
 
 #include <gfx/hxp.h>
-#include <platform/display.h>
-#include <platform/testing.h>
+#include <platform_internal/display.h>
+#include <platform_testing/ddraw_hooks.h>
+#include <platform_testing/hooks.h>
 #include <platform/user.h>
 #include <user/message_loop.h>
 
@@ -103,6 +104,8 @@ protected:
         return {r.left - 4, r.top, r.left, r.bottom};
     }
 
+    // The layer loads the test build of "ddraw.dll", which can lose a surface.
+    zv::testing::ModuleSearchDir testBuild{ZV_TEST_HOOK_MODULES_DIR};
     HWND hwnd = nullptr;
     zv::testing::DebugCapture debug;
 };
@@ -169,8 +172,8 @@ TEST_F(WindowPresent, AResizeBuildsSurfacesOfTheNewSize) {
 TEST_F(WindowPresent, ALostPrimarySurfaceIsRestoredBeforeThePresent) {
     ASSERT_EQ(CreateDirectDrawWin(hwnd), 1);
     HXPSetRenderEnabled(1);
-    auto lose = reinterpret_cast<HRESULT(WINAPI*)(IDirectDrawSurface*)>(
-        GetProcAddress(g_hxp.ddrawModule, "ZvTestLoseSurface"));
+    auto lose =
+        reinterpret_cast<LoseSurfaceFn>(GetProcAddress(g_hxp.ddrawModule, kLoseSurfaceEntryPoint));
     ASSERT_NE(lose, nullptr);
     ASSERT_EQ(lose(g_hxp.primarySurface), DD_OK);
     RECT source = {0, 0, g_hxp.width, g_hxp.height};

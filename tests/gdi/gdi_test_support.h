@@ -13,7 +13,7 @@
 
 #include "bmp/bmp_writer.h"
 #include <platform/gdi.h>
-#include <platform/gdi_surface.h>
+#include <platform_internal/gdi_surface.h>
 #include <platform/user.h>
 
 namespace zv::gdi::test {

@@ -6,7 +6,7 @@
 
 #include <call_transcript.h>
 
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #include "graphics_test.h"
 
 #include <platform/afx.h>
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <unistd.h>
 

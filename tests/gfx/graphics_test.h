@@ -3,7 +3,7 @@
 #pragma once
 
 #include <gfx/hxp.h>
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <gtest/gtest.h>
 

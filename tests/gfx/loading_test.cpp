@@ -1,7 +1,7 @@
 // Loading the two runtimes by name and resolving their seven entry points.
 #include "graphics_test.h"
 
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include "fake_results.h"
 

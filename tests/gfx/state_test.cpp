@@ -2,7 +2,7 @@
 #include "graphics_objects.h"
 #include "graphics_test.h"
 
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <cstring>
 #include <vector>

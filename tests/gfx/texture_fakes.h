@@ -13,7 +13,7 @@
 
 #include <bmp/bmp_writer.h>
 #include <gfx/BitmapTexture.h>
-#include <platform/gdi_surface.h>
+#include <platform_internal/gdi_surface.h>
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #include "graphics_test.h"
 #include "texture_fakes.h"
 
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <call_transcript.h>
 

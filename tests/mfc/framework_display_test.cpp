@@ -4,7 +4,7 @@
 #include "probe_resources.h"
 
 #include <platform/afx.h>
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <gtest/gtest.h>
 

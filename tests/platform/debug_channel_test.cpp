@@ -1,6 +1,6 @@
 // The debugger channel: bytes unchanged, to standard error or to a test.
 #include <platform/kernel.h>
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include "stderr_capture.h"
 

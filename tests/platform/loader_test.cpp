@@ -1,6 +1,6 @@
 // Module loading: name rules, reference counts and bad modules.
 #include <platform/kernel.h>
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
 #include <gtest/gtest.h>
 

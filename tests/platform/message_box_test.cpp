@@ -1,9 +1,9 @@
 // The application message box without the toolkit: a test's presenter, the
 // fall-back to standard error, and the font aliases the real box relies on.
 #include <platform/afx.h>
-#include <platform/testing.h>
+#include <platform_testing/hooks.h>
 
-#include "backend/toolkit.h"
+#include <backend/toolkit.h>
 #include "stderr_capture.h"
 
 #include <fontconfig/fontconfig.h>

@@ -5,7 +5,7 @@
 #include "display_support.h"
 #include "message_log.h"
 
-#include <platform/display.h>
+#include <platform_internal/display.h>
 
 #include <gtest/gtest.h>
 

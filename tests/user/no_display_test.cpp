@@ -2,7 +2,7 @@
 // cleanly, and what needs no display must work all the same.
 #include "probe_resources.h"
 
-#include <platform/display.h>
+#include <platform_internal/display.h>
 #include <platform/user.h>
 
 #include <gtest/gtest.h>

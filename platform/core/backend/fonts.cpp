@@ -1,7 +1,7 @@
 // Font aliases for the program's dialog faces, loaded into fontconfig in
 // process: the system has no alias for these names, and without one both the
 // glyphs and the metrics would come from a Latin fallback.
-#include "toolkit.h"
+#include <backend/toolkit.h>
 
 #include <fontconfig/fontconfig.h>
 

@@ -1,6 +1,7 @@
 // Virtual keys over the toolkit's key codes, and GetAsyncKeyState's two bits.
 #include "native_window.h"
-#include "toolkit.h"
+
+#include <backend/toolkit.h>
 
 #include <platform/user.h>
 

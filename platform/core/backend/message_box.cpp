@@ -1,5 +1,5 @@
 // The modal message box.
-#include "toolkit.h"
+#include <backend/toolkit.h>
 
 #include <platform/user.h>
 

@@ -1,7 +1,7 @@
 // The toolkit's side of one window, for the backend's own sources.
 #pragma once
 
-#include "window.h"
+#include <backend/window.h>
 
 #include <wx/dialog.h>
 #include <wx/window.h>
@@ -12,7 +12,8 @@
 
 namespace zv::backend {
 
-// The last picture presented to a window, kept for repainting on expose.
+// The last picture presented to a window, kept for repainting on expose
+// (paint.cpp).
 class Frame {
 public:
     Frame() = default;
@@ -39,7 +40,8 @@ private:
 class NativeWindow;
 
 // Every top-level window is a toolkit dialog, the only kind that can run
-// modally; the key and close handling are ours, never the toolkit's.
+// modally; the key and close handling are ours, never the toolkit's
+// (top_window.cpp).
 class TopWindow : public wxDialog {
 public:
     TopWindow(NativeWindow* native, wxWindow* parent, const wxString& caption, DWORD style);
@@ -106,22 +108,24 @@ public:
     wxWindow* Widget() const;
 };
 
-// The registered window behind a toolkit window or any of its ancestors.
+// The registry (registry.cpp): the registered window behind a toolkit window
+// or any of its ancestors.
 NativeWindow* FindNative(wxWindow* window);
 void Register(wxWindow* window, NativeWindow* native);
 void Unregister(wxWindow* window);
 
 // The system menu of the window as a popup at a client position; the choice
-// arrives as WM_SYSCOMMAND.
+// arrives as WM_SYSCOMMAND (system_menu.cpp).
 void ShowSystemMenu(NativeWindow& window, wxPoint clientPosition, bool fromMouse);
 // The keys that open the system menu: the Menu key and Shift+F10 on any
 // desktop, Alt+Space where the window manager leaves it to the window.
 bool OpensSystemMenu(const wxKeyEvent& event);
 
-// Key translation and the "pressed since the last poll" latch.
+// Key translation and the "pressed since the last poll" latch (keys.cpp).
 int VirtualKeyOf(int toolkitKey);
 void LatchKeyDown(int virtualKey);
 
+// An icon as the toolkit's bitmap (paint.cpp).
 wxBitmap BitmapOf(const IconPixels& icon);
 
 } // namespace zv::backend

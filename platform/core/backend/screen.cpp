@@ -1,6 +1,6 @@
 // The X screen's pixel format, read on a connection of its own so that the
 // runtime modules can ask before (or without) any window being opened.
-#include "toolkit.h"
+#include <backend/toolkit.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

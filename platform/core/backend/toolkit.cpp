@@ -1,6 +1,6 @@
 // The one place that starts the toolkit, and the message loop over it.
-#include "toolkit.h"
-#include "window.h"
+#include <backend/toolkit.h>
+#include <backend/window.h>
 
 #include <platform/user.h>
 

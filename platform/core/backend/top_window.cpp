@@ -1,30 +1,20 @@
-// Top-level windows and dialog controls over the toolkit, and the messages
-// their events become.
+// Top-level windows over the toolkit: the window, the area that fills it,
+// the window manager's signals, and the messages its events become.
 #include "native_window.h"
-#include "toolkit.h"
 
+#include <backend/toolkit.h>
 #include <platform/user.h>
 
-#include <wx/dcclient.h>
 #include <wx/button.h>
-#include <wx/display.h>
-#include <wx/iconbndl.h>
-#include <wx/statbmp.h>
-#include <wx/stattext.h>
+#include <wx/dcclient.h>
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace zv::backend {
 
 namespace {
-
-std::unordered_map<wxWindow*, NativeWindow*>& Natives() {
-    static auto* natives = new std::unordered_map<wxWindow*, NativeWindow*>;
-    return *natives;
-}
 
 // Fills the client area of a top-level window. It takes the keyboard focus
 // for the window (a top-level window without a focused child gets no key
@@ -300,25 +290,6 @@ void TopWindow::FocusControl() {
         target->SetFocus();
 }
 
-NativeWindow* FindNative(wxWindow* window) {
-    for (; window != nullptr; window = window->GetParent()) {
-        auto found = Natives().find(window);
-        if (found != Natives().end())
-            return found->second;
-        if (window->IsTopLevel())
-            return nullptr;
-    }
-    return nullptr;
-}
-
-void Register(wxWindow* window, NativeWindow* native) {
-    Natives()[window] = native;
-}
-
-void Unregister(wxWindow* window) {
-    Natives().erase(window);
-}
-
 NativeWindow* CreateTopLevel(const TopLevelSpec& spec) {
     if (!StartToolkit())
         return nullptr;
@@ -340,245 +311,6 @@ NativeWindow* CreateTopLevel(const TopLevelSpec& spec) {
     native->client = new ClientArea(top);
     Register(top, native);
     return native;
-}
-
-NativeWindow* CreateControl(NativeWindow& parent, const ControlSpec& spec) {
-    wxWindow* area = parent.client;
-    wxPoint at(spec.rect.left, spec.rect.top);
-    wxSize size(spec.rect.right - spec.rect.left, spec.rect.bottom - spec.rect.top);
-    wxString text = wxString::FromUTF8(spec.text);
-    wxWindow* control = nullptr;
-    switch (spec.kind) {
-    case ControlKind::Text: {
-        auto* label = new wxStaticText(area, wxID_ANY, wxString(), at, size,
-                                       wxST_NO_AUTORESIZE | wxALIGN_LEFT);
-        if (spec.noPrefix)
-            label->SetLabelText(text);
-        else
-            label->SetLabel(text);
-        control = label;
-        break;
-    }
-    case ControlKind::Icon: {
-        // An icon control takes the size of its icon.
-        wxBitmap bitmap = spec.icon != nullptr ? BitmapOf(*spec.icon) : wxBitmap();
-        control =
-            new wxStaticBitmap(area, wxID_ANY, bitmap, at, bitmap.IsOk() ? bitmap.GetSize() : size);
-        break;
-    }
-    case ControlKind::Button: {
-        auto* button = new wxButton(area, wxID_ANY, text, at, size);
-        if (spec.defaultButton) {
-            button->SetDefault();
-            parent.defaultId = spec.id;
-            parent.defaultButton = spec.hwnd;
-        }
-        HWND dialog = parent.hwnd;
-        int id = spec.id;
-        button->Bind(wxEVT_BUTTON, [dialog, id, button](wxCommandEvent&) {
-            if (NativeWindow* self = FindNative(button))
-                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(self->hwnd));
-        });
-        control = button;
-        break;
-    }
-    }
-    control->Show(spec.visible);
-    auto* native = new NativeWindow;
-    native->hwnd = spec.hwnd;
-    native->client = control;
-    native->controlId = spec.id;
-    Register(control, native);
-    return native;
-}
-
-void Destroy(NativeWindow* window) {
-    if (window == nullptr)
-        return;
-    if (window->top != nullptr) {
-        TopWindow* top = window->top;
-        top->native = nullptr;
-        if (window->modalRunning)
-            top->EndModal(IDCANCEL);
-        Unregister(top);
-        top->Hide();
-        // Deleted in the next idle turn: its own handlers may be on the stack.
-        top->Destroy();
-    } else {
-        Unregister(window->client);
-        // A control goes with its dialog; alone it goes at once.
-        wxWindow* dialog = wxGetTopLevelParent(window->client);
-        if (dialog == nullptr || !dialog->IsBeingDeleted())
-            window->client->Destroy();
-    }
-    delete window;
-}
-
-SIZE DialogBaseUnits(NativeWindow& window) {
-    wxPoint base = window.Widget()->ConvertDialogToPixels(wxPoint(4, 8));
-    return {base.x, base.y};
-}
-
-RECT WorkArea() {
-    if (!StartToolkit())
-        return {0, 0, 640, 480};
-    wxRect area = wxDisplay(0u).GetClientArea();
-    return {area.x, area.y, area.x + area.width, area.y + area.height};
-}
-
-void Show(NativeWindow& window, int command) {
-    if (window.top == nullptr) {
-        window.client->Show(command != SW_HIDE);
-        return;
-    }
-    TopWindow* top = window.top;
-    switch (command) {
-    case SW_HIDE:
-        top->Hide();
-        break;
-    case SW_MINIMIZE:
-    case SW_SHOWMINIMIZED:
-        top->Show();
-        top->Iconize(true);
-        break;
-    case SW_MAXIMIZE:
-        top->Show();
-        top->Maximize(true);
-        break;
-    case SW_RESTORE:
-        top->Show();
-        if (top->IsIconized())
-            top->Iconize(false);
-        else if (top->IsMaximized())
-            top->Maximize(false);
-        break;
-    default:
-        top->Show();
-        break;
-    }
-}
-
-bool IsShown(const NativeWindow& window) {
-    return window.Widget()->IsShown();
-}
-
-bool IsIconic(const NativeWindow& window) {
-    return window.top != nullptr && window.top->IsIconized();
-}
-
-bool IsZoomed(const NativeWindow& window) {
-    return window.top != nullptr && window.top->IsMaximized();
-}
-
-void Enable(NativeWindow& window, bool enable) {
-    window.Widget()->Enable(enable);
-}
-
-bool IsEnabled(const NativeWindow& window) {
-    return window.Widget()->IsThisEnabled();
-}
-
-void SetText(NativeWindow& window, const std::string& text) {
-    window.Widget()->SetLabel(wxString::FromUTF8(text));
-}
-
-std::string GetText(const NativeWindow& window) {
-    return window.Widget()->GetLabel().utf8_string();
-}
-
-void SetIcons(NativeWindow& window, const std::vector<const IconPixels*>& images) {
-    if (window.top == nullptr)
-        return;
-    wxIconBundle bundle;
-    for (const IconPixels* image : images) {
-        wxIcon icon;
-        icon.CopyFromBitmap(BitmapOf(*image));
-        bundle.AddIcon(icon);
-    }
-    window.top->SetIcons(bundle);
-}
-
-void BeginMoveOrSize(NativeWindow& window, bool size) {
-    if (window.top == nullptr)
-        return;
-    // Button 0 asks the window manager for its keyboard-driven mode.
-    auto* gtkWindow = GTK_WINDOW(window.top->GetHandle());
-    wxPoint pointer = wxGetMousePosition();
-    if (size)
-        gtk_window_begin_resize_drag(gtkWindow, GDK_WINDOW_EDGE_SOUTH_EAST, 0, pointer.x, pointer.y,
-                                     GDK_CURRENT_TIME);
-    else
-        gtk_window_begin_move_drag(gtkWindow, 0, pointer.x, pointer.y, GDK_CURRENT_TIME);
-}
-
-void ReportGeometry(NativeWindow& window) {
-    window.reportsGeometry = true;
-    if (window.top == nullptr)
-        return;
-    HWND hwnd = window.hwnd;
-    bool iconic = IsIconic(window);
-    WPARAM type = iconic ? SIZE_MINIMIZED : IsZoomed(window) ? SIZE_MAXIMIZED : SIZE_RESTORED;
-    SIZE size = iconic ? SIZE{0, 0} : ClientSize(window);
-    if (type != window.lastSizeType || size.cx != window.lastSize.cx ||
-        size.cy != window.lastSize.cy) {
-        window.lastSizeType = type;
-        window.lastSize = size;
-        SendMessageA(hwnd, WM_SIZE, type, MAKELPARAM(size.cx, size.cy));
-    }
-    // A minimised window has no place on the screen worth reporting.
-    NativeWindow* still = FindNative(window.top);
-    if (still != &window || iconic)
-        return;
-    POINT origin = ClientOrigin(window);
-    if (!window.originReported || origin.x != window.lastOrigin.x ||
-        origin.y != window.lastOrigin.y) {
-        window.originReported = true;
-        window.lastOrigin = origin;
-        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
-    }
-}
-
-HWND FocusedWindow() {
-    wxWindow* focus = wxWindow::FindFocus();
-    if (focus == nullptr)
-        return nullptr;
-    auto* top = dynamic_cast<TopWindow*>(wxGetTopLevelParent(focus));
-    if (top == nullptr || top->native == nullptr || !top->IsActive())
-        return nullptr;
-    NativeWindow* native = FindNative(focus);
-    return native != nullptr ? native->hwnd : nullptr;
-}
-
-HWND ActiveWindow() {
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* top = dynamic_cast<TopWindow*>(window);
-        if (top != nullptr && top->native != nullptr && top->IsActive())
-            return top->native->hwnd;
-    }
-    return nullptr;
-}
-
-void SetFocus(NativeWindow& window) {
-    window.client->SetFocus();
-}
-
-intptr_t RunModal(NativeWindow& window) {
-    window.modalRunning = true;
-    TopWindow* top = window.top;
-    int result = top->ShowModal();
-    if (top->native != nullptr)
-        top->native->modalRunning = false;
-    return result;
-}
-
-void EndModal(NativeWindow& window, intptr_t result) {
-    if (window.modalRunning && window.top->IsModal())
-        window.top->EndModal(static_cast<int>(result));
-}
-
-bool IsModalRunning(const NativeWindow& window) {
-    return window.modalRunning;
 }
 
 } // namespace zv::backend

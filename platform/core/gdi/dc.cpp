@@ -2,7 +2,7 @@
 #include "objects.h"
 
 #include <platform/gdi.h>
-#include <platform/gdi_surface.h>
+#include <platform_internal/gdi_surface.h>
 
 #include <algorithm>
 #include <cstring>

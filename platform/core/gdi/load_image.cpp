@@ -3,7 +3,7 @@
 #include "objects.h"
 
 #include <dib/dib.h>
-#include <platform/display.h>
+#include <platform_internal/display.h>
 #include <platform/gdi.h>
 #include <platform/kernel.h>
 #include <platform/rsrc.h>

@@ -2,7 +2,7 @@
 // display. Drawing goes to windows through DirectDraw, not through these.
 #include "objects.h"
 
-#include <platform/display.h>
+#include <platform_internal/display.h>
 #include <platform/gdi.h>
 #include <platform/user.h>
 

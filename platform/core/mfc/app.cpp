@@ -1,8 +1,9 @@
 // The application object, its message loop and the library's entry point.
 #include <platform/afx.h>
 
-#include "../user/message_loop.h"
 #include "handle_maps.h"
+
+#include <user/message_loop.h>
 
 #include <unistd.h>
 

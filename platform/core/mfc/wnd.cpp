@@ -1,7 +1,8 @@
 // Window objects: attaching them to windows, their procedure, dispatch
 // through the message map, and the default handlers.
-#include "../user/window_table.h"
 #include "handle_maps.h"
+
+#include <user/window_table.h>
 
 #include <memory>
 #include <unordered_map>

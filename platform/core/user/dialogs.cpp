@@ -1,8 +1,9 @@
 // Dialogs built from the templates of a resource table: laid out in dialog
 // units of the template's font, centred, with their controls.
-#include "../backend/window.h"
 #include "icons.h"
-#include "window_table.h"
+
+#include <backend/window.h>
+#include <user/window_table.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The display: the screen's format and presenting pixels into a window.
-#include <platform/display.h>
+#include <platform_internal/display.h>
 
-#include "../backend/toolkit.h"
-#include "../backend/window.h"
-#include "window_table.h"
+#include <backend/toolkit.h>
+#include <backend/window.h>
+#include <user/window_table.h>
 
 namespace zv::display {
 

@@ -1,9 +1,10 @@
 // Icons from resource tables, the system metrics and drawing icons.
-#include <platform/display.h>
+#include <platform_internal/display.h>
 
 #include "icons.h"
 #include "paint.h"
-#include "window_table.h"
+
+#include <user/window_table.h>
 
 #include <cstdlib>
 #include <map>

@@ -1,7 +1,7 @@
 // Icons loaded from resource tables, as the rest of the user side sees them.
 #pragma once
 
-#include "../backend/window.h"
+#include <backend/window.h>
 
 #include <platform/types.h>
 

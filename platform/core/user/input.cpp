@@ -1,6 +1,6 @@
 // Keyboard focus and key state.
-#include "../backend/window.h"
-#include "window_table.h"
+#include <backend/window.h>
+#include <user/window_table.h>
 
 extern "C" {
 

@@ -1,6 +1,6 @@
 // Menus, and the system menu every window with WS_SYSMENU has: the standard
 // items, kept in step with the window's state, then the program's own.
-#include "window_table.h"
+#include <user/window_table.h>
 
 #include <algorithm>
 #include <cstring>

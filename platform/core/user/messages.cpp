@@ -1,9 +1,10 @@
 // Sending and posting messages, the default processing of windows and
 // dialogs, and the message loop underneath the class library.
-#include "../backend/window.h"
 #include "icons.h"
-#include "message_loop.h"
-#include "window_table.h"
+
+#include <backend/window.h>
+#include <user/message_loop.h>
+#include <user/window_table.h>
 
 #include <vector>
 

@@ -1,9 +1,10 @@
 // Painting: paint contexts and asking for a repaint.
 #include <platform/gdi.h>
 
-#include "../backend/window.h"
 #include "paint.h"
-#include "window_table.h"
+
+#include <backend/window.h>
+#include <user/window_table.h>
 
 #include <map>
 

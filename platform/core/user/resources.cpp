@@ -1,7 +1,7 @@
 // Finding a module's resource table, and its strings.
 #include <platform/kernel.h>
 
-#include "window_table.h"
+#include <user/window_table.h>
 
 #include <dlfcn.h>
 

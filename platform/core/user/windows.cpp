@@ -1,7 +1,7 @@
 // The window table, window classes, creation and destruction, and the calls
 // that ask about or change a window's state.
-#include "../backend/window.h"
-#include "window_table.h"
+#include <backend/window.h>
+#include <user/window_table.h>
 
 #include <algorithm>
 #include <cstring>

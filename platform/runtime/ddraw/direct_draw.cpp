@@ -1,6 +1,6 @@
 #include "direct_draw.h"
 
-#include <platform/display.h>
+#include <platform_internal/display.h>
 #include <platform/user.h>
 
 #include <cstring>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <platform/ddraw.h>
-#include <platform/display.h>
+#include <platform_internal/display.h>
 #include <platform/gdi.h>
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "surface.h"
 
-#include <platform/display.h>
-#include <platform/gdi_surface.h>
+#include <platform_internal/display.h>
+#include <platform_internal/gdi_surface.h>
 
 #include <cstring>
 #include <new>

@@ -3,7 +3,7 @@
 #include "gdi_test_support.h"
 
 #include <dib/dib.h>
-#include <platform/display.h>
+#include <platform_internal/display.h>
 #include <platform/kernel.h>
 #include <platform/rsrc.h>
 

@@ -2,7 +2,7 @@
 // foreign handles, and what the screen reports.
 #include "gdi_test_support.h"
 
-#include <platform/display.h>
+#include <platform_internal/display.h>
 
 namespace zv::gdi::test {
 namespace {

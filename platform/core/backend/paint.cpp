@@ -1,4 +1,5 @@
-// Geometry and presentation of the toolkit's windows.
+// Painting and presentation: the kept frame, the client area's drawing
+// context, and icons as the toolkit's bitmaps.
 #include "native_window.h"
 
 #include <wx/bitmap.h>
@@ -113,55 +114,6 @@ private:
 };
 
 } // namespace
-
-wxWindow* NativeWindow::Widget() const {
-    return top != nullptr ? static_cast<wxWindow*>(top) : client;
-}
-
-SIZE ClientSize(const NativeWindow& window) {
-    wxSize size = window.Widget()->GetClientSize();
-    return {size.x, size.y};
-}
-
-POINT ClientOrigin(const NativeWindow& window) {
-    if (window.top != nullptr && !window.mapped) {
-        // The server cannot place a window that is not mapped yet: work
-        // from where it will go, with the frame the toolkit expects.
-        wxPoint at = window.top->GetPosition();
-        wxSize frame = window.top->GetSize() - window.top->GetClientSize();
-        int side = frame.x / 2;
-        return {at.x + side, at.y + frame.y - side};
-    }
-    wxPoint origin = window.Widget()->ClientToScreen(wxPoint(0, 0));
-    return {origin.x, origin.y};
-}
-
-RECT WindowRect(const NativeWindow& window) {
-    wxRect rect = window.Widget()->GetScreenRect();
-    return {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
-}
-
-void SetClientSize(NativeWindow& window, SIZE size) {
-    window.Widget()->SetClientSize(size.cx, size.cy);
-}
-
-void MoveTo(NativeWindow& window, POINT topLeft) {
-    window.Widget()->Move(topLeft.x, topLeft.y);
-    if (window.top != nullptr && !window.mapped) {
-        window.hasPlacement = true;
-        window.placement = topLeft;
-        window.placementCentred = false;
-    }
-}
-
-void MoveCentredTo(NativeWindow& window, POINT topLeft) {
-    MoveTo(window, topLeft);
-    if (window.hasPlacement && !window.mapped) {
-        RECT outer = WindowRect(window);
-        window.placementCentred = true;
-        window.placementSize = {outer.right - outer.left, outer.bottom - outer.top};
-    }
-}
 
 void Present(NativeWindow& window, int clientX, int clientY, int width, int height,
              const void* pixels, int pitch, int bitsPerPixel) {

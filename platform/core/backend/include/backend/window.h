@@ -59,11 +59,21 @@ struct ControlSpec {
     RECT rect{}; // client pixels of the parent
 };
 
+// Top-level windows (top_window.cpp).
+
 // A hidden top-level window; null when the toolkit cannot start.
 NativeWindow* CreateTopLevel(const TopLevelSpec& spec);
+
+// Controls (controls.cpp).
+
 NativeWindow* CreateControl(NativeWindow& parent, const ControlSpec& spec);
+
+// The registry of native windows (registry.cpp).
+
 // Hides and frees the toolkit's side at once; no message follows.
 void Destroy(NativeWindow* window);
+
+// Window state and geometry (window_state.cpp).
 
 // The dialog base units (average character width, character height) of the
 // window's font.
@@ -100,20 +110,27 @@ void BeginMoveOrSize(NativeWindow& window, bool size);
 // what was sent last.
 void ReportGeometry(NativeWindow& window);
 
+// Focus and modal loops (focus_modal.cpp).
+
 // The window (top-level or control) holding the keyboard focus in the
 // active top-level window; null when none of ours is active.
 HWND FocusedWindow();
 HWND ActiveWindow();
 void SetFocus(NativeWindow& window);
-// GetAsyncKeyState's answer for a virtual key.
-SHORT KeyState(int virtualKey);
-// Where the pointer is on the screen.
-POINT PointerPosition();
 
 // Runs the window as a modal dialog until EndModal; returns its result.
 intptr_t RunModal(NativeWindow& window);
 void EndModal(NativeWindow& window, intptr_t result);
 bool IsModalRunning(const NativeWindow& window);
+
+// Keys (keys.cpp).
+
+// GetAsyncKeyState's answer for a virtual key.
+SHORT KeyState(int virtualKey);
+// Where the pointer is on the screen.
+POINT PointerPosition();
+
+// Painting and presentation (paint.cpp).
 
 // Copies the pixels (16 or 32 bits each, as the screen has them) to the
 // client area with their top-left corner at (clientX, clientY), clipped to the
@@ -127,6 +144,8 @@ void DrawIcon(NativeWindow& window, int x, int y, const IconPixels& icon);
 void Invalidate(NativeWindow& window);
 // Paints what is invalid now instead of in the next paint cycle.
 void Update(NativeWindow& window);
+
+// The message loop (toolkit.cpp).
 
 // The message loop. Pending: something waits to be dispatched. Dispatch:
 // handles what waits, or waits for something and handles it. Idle: the

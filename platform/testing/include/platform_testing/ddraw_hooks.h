@@ -1,5 +1,7 @@
-// Entry points of the "ddraw.dll" module for tests only; the program never
-// looks them up. Tests find them by name with GetProcAddress.
+// The entry point of the test build of the "ddraw.dll" module; the real
+// module has no such thing. Tests load the test build from the folder
+// ZV_TEST_HOOK_MODULES_DIR (zv_runtime_testing) and find it by name with
+// GetProcAddress.
 #pragma once
 
 #include <platform/ddraw.h>

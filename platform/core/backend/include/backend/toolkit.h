@@ -2,7 +2,7 @@
 // appears here: the toolkit's headers stay inside this folder.
 #pragma once
 
-#include <platform/display.h>
+#include <platform_internal/display.h>
 #include <platform/types.h>
 
 namespace zv::backend {

@@ -1,0 +1,78 @@
+# zevra_add_test(<name>
+#   SOURCES <file>...            the test program's sources
+#   [LIBRARIES <target>...]      linked privately, GoogleTest's main always
+#   [DEFINITIONS <NAME=value>...] compile definitions
+#   [INCLUDES <dir>...]          extra include directories
+#   [DEPENDS <target>...]        built first (modules loaded at run time)
+#   [DISPLAY bare|wm]            runs on an X server of its own, with a window
+#                                manager for wm
+#   [NO_DISPLAY]                 runs with DISPLAY unset
+#   [TIMEOUT <seconds>]
+#   [EXPORTS]                    the executable exports its symbols (resource
+#                                tables are found by symbol lookup)
+#   [ENVIRONMENT <VAR=value>...]
+#   [PREFIX <prefix>]            prefix of the discovered tests' names
+#   [LABELS <label>...])
+# adds a GoogleTest program whose tests CTest discovers one by one.
+include_guard(GLOBAL)
+include(GoogleTest)
+
+function(zevra_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "NO_DISPLAY;EXPORTS" "DISPLAY;TIMEOUT;PREFIX"
+    "SOURCES;LIBRARIES;DEFINITIONS;INCLUDES;DEPENDS;ENVIRONMENT;LABELS")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "zevra_add_test(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_SOURCES)
+    message(FATAL_ERROR "zevra_add_test(${name}): no SOURCES")
+  endif()
+  if(arg_DISPLAY AND arg_NO_DISPLAY)
+    message(FATAL_ERROR "zevra_add_test(${name}): DISPLAY and NO_DISPLAY exclude each other")
+  endif()
+
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest_main)
+  if(arg_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${arg_DEFINITIONS})
+  endif()
+  if(arg_INCLUDES)
+    target_include_directories(${name} PRIVATE ${arg_INCLUDES})
+  endif()
+  if(arg_DEPENDS)
+    add_dependencies(${name} ${arg_DEPENDS})
+  endif()
+  if(arg_EXPORTS)
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  endif()
+
+  set(environment ${arg_ENVIRONMENT})
+  if(arg_NO_DISPLAY)
+    list(APPEND environment "DISPLAY=")
+  endif()
+  if(arg_DISPLAY)
+    # The test program runs through the script, which starts the server.
+    set(emulator ${PROJECT_SOURCE_DIR}/scripts/with-display.sh)
+    if(arg_DISPLAY STREQUAL "wm")
+      list(APPEND emulator --wm)
+    elseif(NOT arg_DISPLAY STREQUAL "bare")
+      message(FATAL_ERROR "zevra_add_test(${name}): DISPLAY is bare or wm, not ${arg_DISPLAY}")
+    endif()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
+  endif()
+
+  set(properties)
+  if(arg_TIMEOUT)
+    list(APPEND properties TIMEOUT ${arg_TIMEOUT})
+  endif()
+  if(environment)
+    list(APPEND properties ENVIRONMENT "${environment}")
+  endif()
+  if(arg_LABELS)
+    list(APPEND properties LABELS "${arg_LABELS}")
+  endif()
+  set(prefix)
+  if(arg_PREFIX)
+    set(prefix TEST_PREFIX ${arg_PREFIX})
+  endif()
+  gtest_discover_tests(${name} ${prefix} PROPERTIES ${properties})
+endfunction()

@@ -1,0 +1,12 @@
+// The entry point only the test build of "ddraw.dll" has.
+#include <platform_testing/ddraw_hooks.h>
+
+#include "ddraw/surface.h"
+
+extern "C" HRESULT WINAPI ZvTestLoseSurface(IDirectDrawSurface* surface) {
+    zv::ddraw::Surface* ours = zv::ddraw::Surface::From(surface);
+    if (ours == nullptr)
+        return DDERR_INVALIDOBJECT;
+    ours->Lose();
+    return DD_OK;
+}
