@@ -54,11 +54,12 @@ bool empty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
 Rect bounds(const Surface& s) { return {0, 0, s.width, s.height}; }
 
 bool is_linear(uint32_t filter) {
-  return filter == kFilterLinear || filter == 5 || filter == 6;  // the LINEARMIP* modes
+  return filter == kFilterLinear || filter == kFilterLinearMipNearest ||
+         filter == kFilterLinearMipLinear;
 }
 uint32_t address_mode(uint32_t value) {
   if (value == kAddressWrap || value == kAddressMirror || value == kAddressClamp) return value;
-  return value == 4 ? kAddressClamp : kAddressWrap;  // BORDER: nearest thing we have
+  return value == kAddressBorder ? kAddressClamp : kAddressWrap;
 }
 
 // Very large textures would overflow the 8-bit sub-texel fixed point.
@@ -84,19 +85,19 @@ Device::Device(Backend backend, const Surface& target, Palette* target_palette,
   states_[kTextureAddress] = states_[kTextureAddressU] = states_[kTextureAddressV] = kAddressWrap;
   states_[kTexturePerspective] = 1;
   states_[kZEnable] = depth ? 1 : 0;
-  states_[8] = 3;  // FILLMODE: solid
+  states_[kFillMode] = kFillSolid;
   states_[kShadeMode] = kShadeGouraud;
-  states_[12] = 13;  // ROP2: copy pen
-  states_[13] = 0xFFFFFFFFu;  // PLANEMASK
+  states_[kRop2] = kRop2CopyPen;
+  states_[kPlaneMask] = 0xFFFFFFFFu;
   states_[kZWriteEnable] = 1;
-  states_[16] = 1;  // LASTPIXEL
+  states_[kLastPixel] = 1;
   states_[kTextureMag] = states_[kTextureMin] = kFilterNearest;
   states_[kSrcBlend] = kBlendOne;
   states_[kDestBlend] = kBlendZero;
   states_[kTextureMapBlend] = kTexBlendModulate;
   states_[kCullMode] = kCullCCW;
   states_[kZFunc] = kCmpLessEqual;
-  states_[25] = kCmpAlways;  // ALPHAFUNC
+  states_[kAlphaFunc] = kCmpAlways;
 }
 
 Device::~Device() = default;

@@ -85,8 +85,12 @@ enum RenderState : uint32_t {
   kTextureAddress = 3,  // sets both of kTextureAddressU/V
   kTexturePerspective = 4,
   kZEnable = 7,
+  kFillMode = 8,
   kShadeMode = 9,
+  kRop2 = 12,
+  kPlaneMask = 13,
   kZWriteEnable = 14,
+  kLastPixel = 16,
   kTextureMag = 17,
   kTextureMin = 18,
   kSrcBlend = 19,
@@ -94,6 +98,7 @@ enum RenderState : uint32_t {
   kTextureMapBlend = 21,
   kCullMode = 22,
   kZFunc = 23,
+  kAlphaFunc = 25,
   kAlphaBlendEnable = 27,
   kTextureAddressU = 44,
   kTextureAddressV = 45,
@@ -112,8 +117,16 @@ enum Blend : uint32_t {
   kBlendBothSrcAlpha, kBlendBothInvSrcAlpha,
 };
 enum Shade : uint32_t { kShadeFlat = 1, kShadeGouraud = 2 };
-enum Filter : uint32_t { kFilterNearest = 1, kFilterLinear = 2 };
-enum Address : uint32_t { kAddressWrap = 1, kAddressMirror = 2, kAddressClamp = 3 };
+// The mipmapped filters sample the one level there is.
+enum Filter : uint32_t {
+  kFilterNearest = 1, kFilterLinear, kFilterMipNearest, kFilterMipLinear,
+  kFilterLinearMipNearest, kFilterLinearMipLinear,
+};
+// Border colours are not kept: BORDER clamps.
+enum Address : uint32_t { kAddressWrap = 1, kAddressMirror, kAddressClamp, kAddressBorder };
+// Values of the states that are kept but do not change what is drawn.
+enum FillMode : uint32_t { kFillSolid = 3 };
+enum Rop2 : uint32_t { kRop2CopyPen = 13 };
 enum TextureBlend : uint32_t {
   kTexBlendDecal = 1, kTexBlendModulate, kTexBlendDecalAlpha,
   kTexBlendModulateAlpha, kTexBlendDecalMask, kTexBlendModulateMask, kTexBlendCopy,
