@@ -205,6 +205,8 @@ void Device::decode() {
 
   DrawState& st = c.state;
   st = DrawState{};
+  st.wrapped_planes =
+      backend_ == Backend::Reference ? wrapped_planes_scalar : wrapped_planes_sse2;
   st.target = target_view(target_, target_palette_);
   st.clip = intersect(viewport_, bounds(target_));
   st.row_width = target_.width;

@@ -1,7 +1,5 @@
 #include "setup.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -67,81 +65,38 @@ int clip_to_guard_band(Point* poly, int n) {
   return clip_side(scratch, n, poly, false, -1.0);
 }
 
-// frac(v) as a 32-bit fraction; the period is all that matters for a
-// wrapped coordinate and for its steps between whole pixels.
-uint32_t period_fraction(double v) {
-  // From 2^52 on every double is whole; NaN fails the test as well.
-  if (!(std::fabs(v) < 4503599627370496.0)) return 0;
-  double f = v - floor_small(v);
-  return static_cast<uint32_t>(static_cast<int64_t>(f * 4294967296.0));
-}
-
-// period_fraction() of both lanes. Below 2^51 adding and taking away
-// 1.5 * 2^52 rounds to a whole number, which the floor corrects; the
-// whole number then shows in the low bits of its sum with 2^52.
-[[gnu::always_inline]] inline void period_fractions(__m128d v, uint32_t& first, uint32_t& second) {
-  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
-  if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(2251799813685248.0))) != 3) [[unlikely]] {
-    alignas(16) double lanes[2];
-    _mm_store_pd(lanes, v);
-    first = period_fraction(lanes[0]);
-    second = period_fraction(lanes[1]);
-    return;
-  }
-  const __m128d round = _mm_set1_pd(6755399441055744.0), one = _mm_set1_pd(1.0);
-  auto floor = [&](__m128d x) {
-    __m128d r = _mm_sub_pd(_mm_add_pd(x, round), round);
-    return _mm_sub_pd(r, _mm_and_pd(_mm_cmpgt_pd(r, x), one));
-  };
-  __m128d fraction = _mm_mul_pd(_mm_sub_pd(v, floor(v)), _mm_set1_pd(4294967296.0));
-  __m128i bits = _mm_castpd_si128(_mm_add_pd(floor(fraction), _mm_set1_pd(4503599627370496.0)));
-  first = static_cast<uint32_t>(_mm_cvtsi128_si32(bits));
-  second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(bits, bits)));
-}
-
+// Planes of one triangle's attributes, exact in double, then as floats.
 struct PlaneBuilder {
-  Point p0;
-  double dx1, dy1, dx2, dy2, area;
-  double xref, yref;
-  double inv_area = 0.0;
+  PlaneFrame f;
 
   struct Exact {
     double ref, gx, gy;
   };
   Exact exact(double a0, double a1, double a2) const {
-    if (area == 0.0) return {a0, 0.0, 0.0};
-    double gx = ((a1 - a0) * dy2 - (a2 - a0) * dy1) * inv_area;
-    double gy = ((a2 - a0) * dx1 - (a1 - a0) * dx2) * inv_area;
-    return {a0 + gx * (xref - p0.x) + gy * (yref - p0.y), gx, gy};
+    if (f.area == 0.0) return {a0, 0.0, 0.0};
+    double gx = ((a1 - a0) * f.dy2 - (a2 - a0) * f.dy1) * f.inv_area;
+    double gy = ((a2 - a0) * f.dx1 - (a1 - a0) * f.dx2) * f.inv_area;
+    return {a0 + gx * (f.xref - f.x0) + gy * (f.yref - f.y0), gx, gy};
   }
   Plane operator()(double a0, double a1, double a2) const {
     Exact e = exact(a0, a1, a2);
     return {finite_float(e.ref), finite_float(e.gx), finite_float(e.gy)};
   }
-  // The planes of two wrapped coordinates at once, the first in the low
-  // lanes: exact() lane by lane, in the same order.
-  void wrapped(__m128d a0, __m128d a1, __m128d a2, FixedPlane& first, FixedPlane& second) const {
-    __m128d ref = a0, gx = _mm_setzero_pd(), gy = _mm_setzero_pd();
-    if (area != 0.0) {
-      __m128d d1 = _mm_sub_pd(a1, a0), d2 = _mm_sub_pd(a2, a0), inv = _mm_set1_pd(inv_area);
-      gx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, _mm_set1_pd(dy2)), _mm_mul_pd(d2, _mm_set1_pd(dy1))), inv);
-      gy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(dx1)), _mm_mul_pd(d1, _mm_set1_pd(dx2))), inv);
-      ref = _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(gx, _mm_set1_pd(xref - p0.x))),
-                       _mm_mul_pd(gy, _mm_set1_pd(yref - p0.y)));
-    }
-    period_fractions(ref, first.ref, second.ref);
-    period_fractions(gx, first.dx, second.dx);
-    period_fractions(gy, first.dy, second.dy);
+  FixedPlane wrapped(double a0, double a1, double a2) const {
+    Exact e = exact(a0, a1, a2);
+    return {period_fraction(e.ref), period_fraction(e.gx), period_fraction(e.gy)};
   }
 };
 
 void build_planes(const DrawState& state, const TLVertex* const v[3], const Point p[3],
                   uint32_t flat_color, Shading& sh) {
-  PlaneBuilder plane{p[0], p[1].x - p[0].x, p[1].y - p[0].y, p[2].x - p[0].x, p[2].y - p[0].y,
-                     0.0, static_cast<double>(sh.xref), static_cast<double>(sh.yref)};
-  plane.area = plane.dx1 * plane.dy2 - plane.dx2 * plane.dy1;
-  if (!std::isfinite(plane.area)) plane.area = 0.0;
-  if (plane.area != 0.0) plane.inv_area = 1.0 / plane.area;
+  PlaneBuilder plane{{p[0].x, p[0].y, p[1].x - p[0].x, p[1].y - p[0].y, p[2].x - p[0].x,
+                      p[2].y - p[0].y, 0.0, static_cast<double>(sh.xref),
+                      static_cast<double>(sh.yref)}};
+  PlaneFrame& frame = plane.f;
+  frame.area = frame.dx1 * frame.dy2 - frame.dx2 * frame.dy1;
+  if (!std::isfinite(frame.area)) frame.area = 0.0;
+  if (frame.area != 0.0) frame.inv_area = 1.0 / frame.area;
 
   bool same_color = v[0]->color == v[1]->color && v[1]->color == v[2]->color;
   sh.gouraud = !state.flat && !same_color;
@@ -159,8 +114,7 @@ void build_planes(const DrawState& state, const TLVertex* const v[3], const Poin
   sh.wrapped_uv = state.textured && !sh.perspective &&
                   state.magnify.address_u == kAddressWrap && state.magnify.address_v == kAddressWrap;
   if (sh.wrapped_uv) {
-    auto uv = [](const TLVertex* p) { return _mm_cvtps_pd(_mm_setr_ps(p->tu, p->tv, 0.0f, 0.0f)); };
-    plane.wrapped(uv(v[0]), uv(v[1]), uv(v[2]), sh.su, sh.sv);
+    state.wrapped_planes(frame, v, sh.su, sh.sv);
   } else if (state.textured) {
     sh.u = plane(v[0]->tu * w[0], v[1]->tu * w[1], v[2]->tu * w[2]);
     sh.v = plane(v[0]->tv * w[0], v[1]->tv * w[1], v[2]->tv * w[2]);
@@ -170,7 +124,7 @@ void build_planes(const DrawState& state, const TLVertex* const v[3], const Poin
     double du1 = double(v[1]->tu) - v[0]->tu, dv1 = double(v[1]->tv) - v[0]->tv;
     double du2 = double(v[2]->tu) - v[0]->tu, dv2 = double(v[2]->tv) - v[0]->tv;
     double texels = std::fabs(du1 * dv2 - du2 * dv1) * state.texture.width * state.texture.height;
-    sh.minify = texels > std::fabs(plane.area);
+    sh.minify = texels > std::fabs(frame.area);
   }
   if (sh.gouraud) {
     Plane* channels[4] = {&sh.a, &sh.r, &sh.g, &sh.b};
@@ -242,6 +196,20 @@ void edge_functions(RasterTriangle& t, const int64_t tx[3], const int64_t ty[3])
 }
 
 }  // namespace
+
+uint32_t period_fraction(double v) {
+  // From 2^52 on every double is whole; NaN fails the test as well.
+  if (!(std::fabs(v) < 4503599627370496.0)) return 0;
+  double f = v - floor_small(v);
+  return static_cast<uint32_t>(static_cast<int64_t>(f * 4294967296.0));
+}
+
+void wrapped_planes_scalar(const PlaneFrame& frame, const TLVertex* const v[3], FixedPlane& su,
+                           FixedPlane& sv) {
+  const PlaneBuilder plane{frame};
+  su = plane.wrapped(v[0]->tu, v[1]->tu, v[2]->tu);
+  sv = plane.wrapped(v[0]->tv, v[1]->tv, v[2]->tv);
+}
 
 int setup_triangle(const DrawState& state, const TLVertex& v0, const TLVertex& v1,
                    const TLVertex& v2, uint32_t flat_color, Shading& shading,

@@ -10,8 +10,27 @@
 
 namespace zv::raster::detail {
 
+struct FixedPlane;
+
+// Where the attribute planes of a triangle are worked out from: its first
+// vertex, its edges from there, twice its signed area and the reference
+// point the planes are relative to.
+struct PlaneFrame {
+  double x0, y0;
+  double dx1, dy1, dx2, dy2, area;
+  double xref, yref;
+  double inv_area = 0.0;
+};
+
+// The planes of the two wrapped texture coordinates (tu, tv) of the three
+// vertices. Every backend gets the same bits; the vectorised ones work out
+// both coordinates at once.
+using WrappedPlanesFn = void (*)(const PlaneFrame& frame, const TLVertex* const v[3],
+                                 FixedPlane& su, FixedPlane& sv);
+
 // Render states decoded once per draw call.
 struct DrawState {
+  WrappedPlanesFn wrapped_planes;
   TargetView target;
   Rect clip;  // inside every surface in use
   int32_t row_width;  // of the narrowest surface in use
@@ -81,6 +100,15 @@ constexpr int kMaxRasterTriangles = 5;
 // Sets up one triangle; `flat_color` is its provoking vertex's colour.
 // Returns how many raster triangles cover it (0: culled, degenerate, outside
 // or unusable), all sharing `shading`.
+// frac(v) as a 32-bit fraction; the period is all that matters for a
+// wrapped coordinate and for its steps between whole pixels.
+uint32_t period_fraction(double v);
+
+void wrapped_planes_scalar(const PlaneFrame& frame, const TLVertex* const v[3], FixedPlane& su,
+                           FixedPlane& sv);
+void wrapped_planes_sse2(const PlaneFrame& frame, const TLVertex* const v[3], FixedPlane& su,
+                         FixedPlane& sv);
+
 int setup_triangle(const DrawState& state, const TLVertex& v0, const TLVertex& v1,
                    const TLVertex& v2, uint32_t flat_color, Shading& shading,
                    RasterTriangle* out);

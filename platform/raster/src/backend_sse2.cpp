@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rasterise_simd.h"
+#include "rasterise_vector.h"
 
 namespace zv::raster::detail {
 namespace {
@@ -13,6 +13,7 @@ struct Sse2 {
   static constexpr int N = 4;
   using F = __m128;
   using I = __m128i;
+  using Packed16 = __m128i;
 
   static F set(float x) { return _mm_set1_ps(x); }
   static I set(int32_t x) { return _mm_set1_epi32(x); }

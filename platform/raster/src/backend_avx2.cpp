@@ -9,7 +9,7 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-#include "rasterise_simd.h"
+#include "rasterise_vector.h"
 
 namespace zv::raster::detail {
 namespace {
@@ -18,6 +18,7 @@ struct Avx2 {
   static constexpr int N = 8;
   using F = __m256;
   using I = __m256i;
+  using Packed16 = __m128i;
 
   static F set(float x) { return _mm256_set1_ps(x); }
   static I set(int32_t x) { return _mm256_set1_epi32(x); }
