@@ -18,18 +18,10 @@ namespace zv::raster::detail {
 namespace {
 
 // Lanes spilled to memory, for the steps done lane by lane.
-template <class V>
-struct Lanes {
-  alignas(32) int32_t i[V::N];
-  alignas(32) float f[V::N];
+template <class V> struct Spill {
+    alignas(32) int32_t i[V::N];
+    alignas(32) float f[V::N];
 };
 
-// fn(k) for each lane k set in `mask`, in order.
-template <class V, class Fn>
-[[gnu::always_inline]] inline void for_each_lane(typename V::I mask, Fn fn) {
-  for (int bits = V::bits(mask), k = 0; bits; bits >>= 1, ++k)
-    if (bits & 1) fn(k);
-}
-
-}  // namespace
-}  // namespace zv::raster::detail
+} // namespace
+} // namespace zv::raster::detail

@@ -240,10 +240,10 @@ HRESULT Device::BindSurfaces() {
     }
     // A restored surface has new memory.
     if (pixels != boundTarget_ || depthPixels != boundDepth_ || palette != boundTargetPalette_) {
-        raster_.set_render_target(RasterSurface(target_, targetFormat_), palette);
+        raster_.SetRenderTarget(RasterSurface(target_, targetFormat_), palette);
         if (depth_ != nullptr) {
             const raster::Surface depth = RasterSurface(*depth_, depthFormat_);
-            raster_.set_depth_buffer(&depth);
+            raster_.SetDepthBuffer(&depth);
         }
         boundTarget_ = pixels;
         boundDepth_ = depthPixels;
@@ -268,7 +268,7 @@ HRESULT Device::BindTexture() {
     if (textureGeneration_ != TexturesGeneration())
         SelectTexture(textureHandle_, FindTexture(textureHandle_, *this));
     if (textureSurface_ == nullptr) {
-        raster_.set_texture(nullptr);
+        raster_.SetTexture(nullptr);
         return D3D_OK;
     }
     if (textureSurface_->Pixels() == nullptr)
@@ -279,7 +279,7 @@ HRESULT Device::BindTexture() {
     texture_.palette = textureFormat_ == raster::PixelFormat::Pal8
                            ? texturePalette_.Sync(textureSurface_->AttachedPalette())
                            : nullptr;
-    raster_.set_texture(&texture_);
+    raster_.SetTexture(&texture_);
     return D3D_OK;
 }
 
@@ -370,7 +370,7 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE dwRenderStateType, LPDWORD lpd
         return DDERR_INVALIDPARAMS;
     *lpdwRenderState = dwRenderStateType == D3DRENDERSTATE_TEXTUREHANDLE
                            ? textureHandle_
-                           : raster_.render_state(dwRenderStateType);
+                           : raster_.GetRenderState(dwRenderStateType);
     return D3D_OK;
 }
 
@@ -385,7 +385,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE dwRenderStateType, DWORD dwRen
         SelectTexture(dwRenderState, surface);
         return D3D_OK;
     }
-    raster_.set_render_state(dwRenderStateType, dwRenderState);
+    raster_.SetRenderState(dwRenderStateType, dwRenderState);
     return D3D_OK;
 }
 
@@ -432,7 +432,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE d3dptPrimitiveType, D3DVERTEXTYPE
     const raster::Rect area = current_->Area();
     if (area.left != boundViewport_.left || area.top != boundViewport_.top ||
         area.right != boundViewport_.right || area.bottom != boundViewport_.bottom) {
-        raster_.set_viewport(area);
+        raster_.SetViewport(area);
         boundViewport_ = area;
     }
 
@@ -443,7 +443,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE d3dptPrimitiveType, D3DVERTEXTYPE
             v.color = MonoColour(v.color);
         vertices = monoVertices_.data();
     }
-    raster_.draw(d3dptPrimitiveType, vertices, dwVertexCount);
+    raster_.Draw(d3dptPrimitiveType, vertices, dwVertexCount);
     return D3D_OK;
 }
 
@@ -456,7 +456,7 @@ HRESULT Device::Clear(const raster::Rect& area, const D3DRECT* rects, DWORD coun
     for (DWORD i = 0; i < count; ++i) {
         const raster::Rect r = Intersect(area, rects[i]);
         if (!Empty(r))
-            raster_.clear(r, flags, colour, 1.0f);
+            raster_.Clear(r, flags, colour, 1.0f);
     }
     return D3D_OK;
 }
