@@ -213,6 +213,41 @@ void EdgeFunctions(RasterTriangle& t, const int64_t tx[3], const int64_t ty[3]) 
     return 1;
 }
 
+// The pixels a clipped triangle may cover, inclusive.
+struct PixelBox {
+    int64_t x0, x1, y0, y1;
+};
+
+// A snapped convex polygon as a fan of raster triangles inside `box`.
+int FanTriangles(const int64_t X[], const int64_t Y[], int n, bool clockwise, const PixelBox& box,
+                 RasterTriangle* out) {
+    int count = 0;
+    for (int k = 1; k + 1 < n; ++k) {
+        // Clockwise order for every triangle, so the inside is where e >= 0.
+        int idx[3] = {0, clockwise ? k : k + 1, clockwise ? k + 1 : k};
+        int64_t tx[3], ty[3];
+        for (int i = 0; i < 3; ++i)
+            tx[i] = X[idx[i]], ty[i] = Y[idx[i]];
+        if ((tx[1] - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (ty[1] - ty[0]) <= 0)
+            continue;
+
+        RasterTriangle& t = out[count];
+        t.x0 = static_cast<int32_t>(
+            std::max<int64_t>(CeilPixel(std::min({tx[0], tx[1], tx[2]})), box.x0));
+        t.x1 = static_cast<int32_t>(
+            std::min<int64_t>(LastPixelBefore(std::max({tx[0], tx[1], tx[2]})), box.x1));
+        t.y0 = static_cast<int32_t>(
+            std::max<int64_t>(CeilPixel(std::min({ty[0], ty[1], ty[2]})), box.y0));
+        t.y1 = static_cast<int32_t>(
+            std::min<int64_t>(LastPixelBefore(std::max({ty[0], ty[1], ty[2]})), box.y1));
+        if (t.x0 > t.x1 || t.y0 > t.y1)
+            continue;
+        EdgeFunctions(t, tx, ty);
+        ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 uint32_t PeriodFraction(double v) {
@@ -293,31 +328,7 @@ int SetupTriangle(const DrawState& state, const TLVertex& v0, const TLVertex& v1
     shading.yref = static_cast<int32_t>(by0);
     BuildPlanes(state, v, original, flatColor, shading);
 
-    int count = 0;
-    for (int k = 1; k + 1 < n; ++k) {
-        // Clockwise order for every triangle, so the inside is where e >= 0.
-        int idx[3] = {0, clockwise ? k : k + 1, clockwise ? k + 1 : k};
-        int64_t tx[3], ty[3];
-        for (int i = 0; i < 3; ++i)
-            tx[i] = X[idx[i]], ty[i] = Y[idx[i]];
-        if ((tx[1] - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (ty[1] - ty[0]) <= 0)
-            continue;
-
-        RasterTriangle& t = out[count];
-        t.x0 = static_cast<int32_t>(
-            std::max<int64_t>(CeilPixel(std::min({tx[0], tx[1], tx[2]})), bx0));
-        t.x1 = static_cast<int32_t>(
-            std::min<int64_t>(LastPixelBefore(std::max({tx[0], tx[1], tx[2]})), bx1));
-        t.y0 = static_cast<int32_t>(
-            std::max<int64_t>(CeilPixel(std::min({ty[0], ty[1], ty[2]})), by0));
-        t.y1 = static_cast<int32_t>(
-            std::min<int64_t>(LastPixelBefore(std::max({ty[0], ty[1], ty[2]})), by1));
-        if (t.x0 > t.x1 || t.y0 > t.y1)
-            continue;
-        EdgeFunctions(t, tx, ty);
-        ++count;
-    }
-    return count;
+    return FanTriangles(X, Y, n, clockwise, {bx0, bx1, by0, by1}, out);
 }
 
 } // namespace zv::raster::detail
