@@ -171,12 +171,16 @@ public:
                      : line_;
     }
 
-    [[gnu::always_inline]] I Test(int32_t xs, I, I, I mask, DepthTile<V>& t) const {
-        if (!base_)
-            return mask;
-        t.p = line_ + xs, t.p2 = line2_ + xs;
-        if (sure_)
-            return mask;
+    // Whether Test() can take lanes away; without, Locate() is all a tile needs.
+    bool Tests() const { return base_ && !sure_; }
+
+    [[gnu::always_inline]] void Locate(int32_t xs, DepthTile<V>& t) const {
+        if (base_)
+            t.p = line_ + xs, t.p2 = line2_ + xs;
+    }
+
+    [[gnu::always_inline]] I Test(int32_t xs, I mask, DepthTile<V>& t) const {
+        Locate(xs, t);
         t.stored = Memory::Load16(t.p, t.p2);
         return V::And(mask, DepthPassUsual<V>(func_, z_, t.stored));
     }

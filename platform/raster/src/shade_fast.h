@@ -87,6 +87,7 @@ private:
 template <class V, bool kPair> struct EdgeCoverage {
     using I = typename V::I;
     static constexpr int kEdges = kPair ? 5 : 3;
+    static constexpr bool kFillsTiles = false;
 
     [[gnu::always_inline]] static I Covered(const I* e, I range, bool partial, I& second) {
         second = kPair ? e[2] : V::Zero();
@@ -102,6 +103,8 @@ template <class V, bool kPair> struct EdgeCoverage {
 template <class V> struct SharedEdgeCoverage {
     using I = typename V::I;
     static constexpr int kEdges = 1;
+    // Every lane of a tile inside the box is covered.
+    static constexpr bool kFillsTiles = true;
 
     [[gnu::always_inline]] static I Covered(const I* e, I range, bool partial, I& second) {
         second = e[0];
@@ -129,20 +132,40 @@ public:
     [[gnu::always_inline]] void Tile(int32_t xs, I x, const I* s, I range, bool partial) {
         I second;
         I mask = Coverage::Covered(s, range, partial, second);
-        if (!V::Bits(mask))
-            return;
         DepthTile<V> d{nullptr, nullptr, V::Zero(), V::Zero()};
-        mask = depth_.Test(xs, x, second, mask, d);
-        const int bits = V::Bits(mask);
-        if (!bits)
-            return;
-        const I su = kPair ? V::Pick(second, s[kU], s[kU + 2]) : s[kU];
-        const I sv = kPair ? V::Pick(second, s[kU + 1], s[kU + 3]) : s[kU + 1];
-        colour_.Store(xs, texels_.Fetch(su, sv), mask, bits == kAllLanes);
-        depth_.Store(d, mask, bits == kAllLanes);
+        if constexpr (Coverage::kFillsTiles) {
+            // A tile inside the box stays whole unless the depth test takes lanes away.
+            bool whole = !partial;
+            if (depth_.Tests()) {
+                mask = depth_.Test(xs, mask, d);
+                const int bits = V::Bits(mask);
+                if (!bits)
+                    return;
+                whole = whole && bits == kAllLanes;
+            } else {
+                depth_.Locate(xs, d);
+            }
+            Store(xs, s, second, mask, whole, d);
+        } else {
+            if (!V::Bits(mask))
+                return;
+            mask = depth_.Test(xs, x, second, mask, d);
+            const int bits = V::Bits(mask);
+            if (!bits)
+                return;
+            Store(xs, s, second, mask, bits == kAllLanes, d);
+        }
     }
 
 private:
+    [[gnu::always_inline]] void Store(int32_t xs, const I* s, I second, I mask, bool whole,
+                                      const DepthTile<V>& d) {
+        const I su = kPair ? V::Pick(second, s[kU], s[kU + 2]) : s[kU];
+        const I sv = kPair ? V::Pick(second, s[kU + 1], s[kU + 3]) : s[kU + 1];
+        colour_.Store(xs, texels_.Fetch(su, sv), mask, whole);
+        depth_.Store(d, mask, whole);
+    }
+
     const Texels<V> texels_;
     Depth depth_;
     TileColourStore<V, kFastRows<V>> colour_;
