@@ -74,15 +74,18 @@ template <class V, int kRows, int kCount, class Visitor>
                 cur[k] = V::Add(cur[k], s.across[k]);
         };
         int32_t xc = x0;
-        const int32_t wholeEnd =
-            secondRow || kRows == 1 ? std::min(x1 + 1 - kCols, lastStart) : x0 - 1;
+        // A visitor whose tiles never leave the row (kStaysInRow) needs no check.
+        const int32_t inBox = x1 + 1 - kCols;
+        const int32_t wholeEnd = !secondRow && kRows == 2 ? x0 - 1
+                                 : Visitor::kStaysInRow   ? inBox
+                                                          : std::min(inBox, lastStart);
         for (; xc <= wholeEnd; xc += kCols) {
             visit.Tile(xc, V::Add(V::Set(xc), lanes.cols), cur, rowsIn, false);
             advance();
         }
         for (; xc <= x1; xc += kCols) {
             I x = V::Add(V::Set(xc), lanes.cols);
-            if (xc <= lastStart) {
+            if (Visitor::kStaysInRow || xc <= lastStart) {
                 visit.Tile(xc, x, cur, V::And(V::Gt(right, x), rowsIn), true);
             } else { // would leave the row: step back, mask the lanes already done
                 const int32_t xs = lastStart;

@@ -72,6 +72,8 @@ template <class V, bool kPair> class ChunkCoverage {
     using I = typename V::I;
 
 public:
+    static constexpr bool kStaysInRow = false;
+
     explicit ChunkCoverage(ChunkShader<V, kPair>& shader) : shader_(shader) {}
 
     void Row(int32_t y, bool) { y_ = y; }

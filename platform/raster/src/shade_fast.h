@@ -121,6 +121,9 @@ template <class V, bool kPair, class Coverage, class Depth> class FastTiles {
     static constexpr int kU = Coverage::kEdges;
 
 public:
+    // Boxes are only filled when no tile of theirs leaves the row (FillsBox).
+    static constexpr bool kStaysInRow = Coverage::kFillsTiles;
+
     FastTiles(const DrawState& st, const Depth& depth)
         : texels_(st.texture), depth_(depth), colour_(st) {}
 
