@@ -12,12 +12,12 @@ using RasteriseFn = void (*)(const DrawState&, const Shading&, const RasterTrian
 using RasterisePairFn = void (*)(const DrawState&, const Shading&, const RasterTriangle&,
                                  const Shading&, const RasterTriangle&);
 
-void rasterise_reference(const DrawState& state, const Shading& shading, const RasterTriangle& tri);
-void rasterise_sse2(const DrawState& state, const Shading& shading, const RasterTriangle& tri);
-void rasterise_avx2(const DrawState& state, const Shading& shading, const RasterTriangle& tri);
-void rasterise_pair_sse2(const DrawState& state, const Shading& a, const RasterTriangle& ta,
-                         const Shading& b, const RasterTriangle& tb);
-void rasterise_pair_avx2(const DrawState& state, const Shading& a, const RasterTriangle& ta,
-                         const Shading& b, const RasterTriangle& tb);
+void RasteriseReference(const DrawState& state, const Shading& shading, const RasterTriangle& tri);
+void RasteriseSse2(const DrawState& state, const Shading& shading, const RasterTriangle& tri);
+void RasteriseAvx2(const DrawState& state, const Shading& shading, const RasterTriangle& tri);
+void RasterisePairSse2(const DrawState& state, const Shading& a, const RasterTriangle& ta,
+                       const Shading& b, const RasterTriangle& tb);
+void RasterisePairAvx2(const DrawState& state, const Shading& a, const RasterTriangle& ta,
+                       const Shading& b, const RasterTriangle& tb);
 
-}  // namespace zv::raster::detail
+} // namespace zv::raster::detail

@@ -10,55 +10,74 @@
 
 namespace zv::raster::detail {
 
+struct FixedPlane;
+
+// Where the attribute planes of a triangle are worked out from: its first
+// vertex, its edges from there, twice its signed area and the reference
+// point the planes are relative to.
+struct PlaneFrame {
+    double x0, y0;
+    double dx1, dy1, dx2, dy2, area;
+    double xref, yref;
+    double invArea = 0.0;
+};
+
+// The planes of the two wrapped texture coordinates (tu, tv) of the three
+// vertices. Every backend gets the same bits; the vectorised ones work out
+// both coordinates at once.
+using WrappedPlanesFn = void (*)(const PlaneFrame& frame, const TLVertex* const v[3],
+                                 FixedPlane& su, FixedPlane& sv);
+
 // Render states decoded once per draw call.
 struct DrawState {
-  TargetView target;
-  Rect clip;  // inside every surface in use
-  int32_t row_width;  // of the narrowest surface in use
-  bool depth_test;
-  bool depth_write;
-  uint32_t depth_func;
-  uint8_t* depth_pixels;
-  int32_t depth_pitch;
-  PixelFormat depth_format;
-  uint32_t cull;
-  bool flat;
-  bool perspective_enabled;
-  bool textured;
-  TextureView texture;
-  SamplerState magnify, minify;
-  uint32_t texture_blend;
-  bool blend;
-  uint32_t src_blend, dst_blend;
+    WrappedPlanesFn wrappedPlanes;
+    TargetView target;
+    Rect clip;        // inside every surface in use
+    int32_t rowWidth; // of the narrowest surface in use
+    bool depthTest;
+    bool depthWrite;
+    uint32_t depthFunc;
+    uint8_t* depthPixels;
+    int32_t depthPitch;
+    PixelFormat depthFormat;
+    uint32_t cull;
+    bool flat;
+    bool perspectiveEnabled;
+    bool textured;
+    TextureView texture;
+    SamplerState magnify, minify;
+    uint32_t textureBlend;
+    bool blend;
+    uint32_t srcBlend, dstBlend;
 };
 
 // a(x, y) = ref + dx * (x - xref) + dy * (y - yref), rows first.
 struct Plane {
-  float ref = 0, dx = 0, dy = 0;
-  float row(float fy) const { return ref + dy * fy; }
-  float at(float fx, float fy) const { return row(fy) + dx * fx; }
+    float ref = 0, dx = 0, dy = 0;
+    float Row(float fy) const { return ref + dy * fy; }
+    float At(float fx, float fy) const { return Row(fy) + dx * fx; }
 };
 
 // The same for a coordinate that wraps, as a 32-bit fraction of its period:
 // modular arithmetic, exact in any order and however far it drifts.
 struct FixedPlane {
-  uint32_t ref = 0, dx = 0, dy = 0;
-  uint32_t row(int32_t fy) const { return ref + dy * static_cast<uint32_t>(fy); }
-  uint32_t at(int32_t fx, int32_t fy) const { return row(fy) + dx * static_cast<uint32_t>(fx); }
+    uint32_t ref = 0, dx = 0, dy = 0;
+    uint32_t Row(int32_t fy) const { return ref + dy * static_cast<uint32_t>(fy); }
+    uint32_t At(int32_t fx, int32_t fy) const { return Row(fy) + dx * static_cast<uint32_t>(fx); }
 };
 
 // Attribute planes of one submitted triangle. With `perspective` the colour
 // and texture planes hold attribute * rhw and are divided by `rhw` per pixel.
 struct Shading {
-  int32_t xref, yref;
-  bool clockwise;  // on screen
-  bool perspective;
-  bool gouraud;
-  bool minify;
-  bool wrapped_uv;  // affine with both axes wrapping: texture coordinates in su, sv
-  uint32_t flat_color;
-  Plane z, rhw, u, v, a, r, g, b;
-  FixedPlane su, sv;
+    int32_t xref, yref;
+    bool clockwise; // on screen
+    bool perspective;
+    bool gouraud;
+    bool minify;
+    bool wrappedUv; // affine with both axes wrapping: texture coordinates in su, sv
+    uint32_t flatColor;
+    Plane z, rhw, u, v, a, r, g, b;
+    FixedPlane su, sv;
 };
 
 // Sub-pixel precision of the snapped vertices.
@@ -71,18 +90,26 @@ constexpr double kGuardBand = 16384.0;
 // One triangle ready to scan: a pixel (x, y) of the box is covered when all
 // three e[i] + ex[i] * (x - x0) + ey[i] * (y - y0) are >= 0.
 struct RasterTriangle {
-  int32_t x0, y0, x1, y1;  // inclusive, inside the clip rectangle
-  int64_t e[3], ex[3], ey[3];
+    int32_t x0, y0, x1, y1; // inclusive, inside the clip rectangle
+    int64_t e[3], ex[3], ey[3];
 };
 
 // A guard-band clip of a triangle gives a polygon of at most 7 vertices.
 constexpr int kMaxRasterTriangles = 5;
 
-// Sets up one triangle; `flat_color` is its provoking vertex's colour.
+// Sets up one triangle; `flatColor` is its provoking vertex's colour.
 // Returns how many raster triangles cover it (0: culled, degenerate, outside
 // or unusable), all sharing `shading`.
-int setup_triangle(const DrawState& state, const TLVertex& v0, const TLVertex& v1,
-                   const TLVertex& v2, uint32_t flat_color, Shading& shading,
-                   RasterTriangle* out);
+// frac(v) as a 32-bit fraction; the period is all that matters for a
+// wrapped coordinate and for its steps between whole pixels.
+uint32_t PeriodFraction(double v);
 
-}  // namespace zv::raster::detail
+void WrappedPlanesScalar(const PlaneFrame& frame, const TLVertex* const v[3], FixedPlane& su,
+                         FixedPlane& sv);
+void WrappedPlanesSse2(const PlaneFrame& frame, const TLVertex* const v[3], FixedPlane& su,
+                       FixedPlane& sv);
+
+int SetupTriangle(const DrawState& state, const TLVertex& v0, const TLVertex& v1,
+                  const TLVertex& v2, uint32_t flatColor, Shading& shading, RasterTriangle* out);
+
+} // namespace zv::raster::detail

@@ -49,6 +49,92 @@ bool ValidValue(D3DRENDERSTATETYPE state, DWORD value) {
     return true;
 }
 
+// The rasteriser keeps render states by the numbers Direct3D gives them and
+// takes their values as Direct3D defines them, so states, values, primitive
+// types and clear flags pass to it unchanged. What ties the two together:
+constexpr bool Same(DWORD raster, DWORD d3d) {
+    return raster == d3d;
+}
+static_assert(Same(raster::kTextureHandle, D3DRENDERSTATE_TEXTUREHANDLE));
+static_assert(Same(raster::kTextureAddress, D3DRENDERSTATE_TEXTUREADDRESS));
+static_assert(Same(raster::kTexturePerspective, D3DRENDERSTATE_TEXTUREPERSPECTIVE));
+static_assert(Same(raster::kZEnable, D3DRENDERSTATE_ZENABLE));
+static_assert(Same(raster::kFillMode, D3DRENDERSTATE_FILLMODE));
+static_assert(Same(raster::kShadeMode, D3DRENDERSTATE_SHADEMODE));
+static_assert(Same(raster::kRop2, D3DRENDERSTATE_ROP2));
+static_assert(Same(raster::kPlaneMask, D3DRENDERSTATE_PLANEMASK));
+static_assert(Same(raster::kZWriteEnable, D3DRENDERSTATE_ZWRITEENABLE));
+static_assert(Same(raster::kLastPixel, D3DRENDERSTATE_LASTPIXEL));
+static_assert(Same(raster::kTextureMag, D3DRENDERSTATE_TEXTUREMAG));
+static_assert(Same(raster::kTextureMin, D3DRENDERSTATE_TEXTUREMIN));
+static_assert(Same(raster::kSrcBlend, D3DRENDERSTATE_SRCBLEND));
+static_assert(Same(raster::kDestBlend, D3DRENDERSTATE_DESTBLEND));
+static_assert(Same(raster::kTextureMapBlend, D3DRENDERSTATE_TEXTUREMAPBLEND));
+static_assert(Same(raster::kCullMode, D3DRENDERSTATE_CULLMODE));
+static_assert(Same(raster::kZFunc, D3DRENDERSTATE_ZFUNC));
+static_assert(Same(raster::kAlphaFunc, D3DRENDERSTATE_ALPHAFUNC));
+static_assert(Same(raster::kAlphaBlendEnable, D3DRENDERSTATE_BLENDENABLE));
+static_assert(Same(raster::kTextureAddressU, D3DRENDERSTATE_TEXTUREADDRESSU));
+static_assert(Same(raster::kTextureAddressV, D3DRENDERSTATE_TEXTUREADDRESSV));
+static_assert(DWORD{raster::kRenderStateCount} > D3DRENDERSTATE_FLUSHBATCH);
+
+static_assert(Same(raster::kCullNone, D3DCULL_NONE) && Same(raster::kCullCW, D3DCULL_CW) &&
+              Same(raster::kCullCCW, D3DCULL_CCW));
+
+static_assert(Same(raster::kCmpNever, D3DCMP_NEVER) && Same(raster::kCmpLess, D3DCMP_LESS) &&
+              Same(raster::kCmpEqual, D3DCMP_EQUAL) &&
+              Same(raster::kCmpLessEqual, D3DCMP_LESSEQUAL) &&
+              Same(raster::kCmpGreater, D3DCMP_GREATER) &&
+              Same(raster::kCmpNotEqual, D3DCMP_NOTEQUAL) &&
+              Same(raster::kCmpGreaterEqual, D3DCMP_GREATEREQUAL) &&
+              Same(raster::kCmpAlways, D3DCMP_ALWAYS));
+
+static_assert(Same(raster::kBlendZero, D3DBLEND_ZERO) && Same(raster::kBlendOne, D3DBLEND_ONE) &&
+              Same(raster::kBlendSrcColor, D3DBLEND_SRCCOLOR) &&
+              Same(raster::kBlendInvSrcColor, D3DBLEND_INVSRCCOLOR) &&
+              Same(raster::kBlendSrcAlpha, D3DBLEND_SRCALPHA) &&
+              Same(raster::kBlendInvSrcAlpha, D3DBLEND_INVSRCALPHA) &&
+              Same(raster::kBlendDestAlpha, D3DBLEND_DESTALPHA) &&
+              Same(raster::kBlendInvDestAlpha, D3DBLEND_INVDESTALPHA) &&
+              Same(raster::kBlendDestColor, D3DBLEND_DESTCOLOR) &&
+              Same(raster::kBlendInvDestColor, D3DBLEND_INVDESTCOLOR) &&
+              Same(raster::kBlendSrcAlphaSat, D3DBLEND_SRCALPHASAT) &&
+              Same(raster::kBlendBothSrcAlpha, D3DBLEND_BOTHSRCALPHA) &&
+              Same(raster::kBlendBothInvSrcAlpha, D3DBLEND_BOTHINVSRCALPHA));
+
+static_assert(Same(raster::kShadeFlat, D3DSHADE_FLAT) &&
+              Same(raster::kShadeGouraud, D3DSHADE_GOURAUD));
+
+static_assert(Same(raster::kFilterNearest, D3DFILTER_NEAREST) &&
+              Same(raster::kFilterLinear, D3DFILTER_LINEAR) &&
+              Same(raster::kFilterMipNearest, D3DFILTER_MIPNEAREST) &&
+              Same(raster::kFilterMipLinear, D3DFILTER_MIPLINEAR) &&
+              Same(raster::kFilterLinearMipNearest, D3DFILTER_LINEARMIPNEAREST) &&
+              Same(raster::kFilterLinearMipLinear, D3DFILTER_LINEARMIPLINEAR));
+
+static_assert(Same(raster::kAddressWrap, D3DTADDRESS_WRAP) &&
+              Same(raster::kAddressMirror, D3DTADDRESS_MIRROR) &&
+              Same(raster::kAddressClamp, D3DTADDRESS_CLAMP) &&
+              Same(raster::kAddressBorder, D3DTADDRESS_BORDER));
+
+static_assert(Same(raster::kFillSolid, D3DFILL_SOLID));
+
+// ADD, which the software devices do not offer, falls back to MODULATE.
+static_assert(Same(raster::kTexBlendDecal, D3DTBLEND_DECAL) &&
+              Same(raster::kTexBlendModulate, D3DTBLEND_MODULATE) &&
+              Same(raster::kTexBlendDecalAlpha, D3DTBLEND_DECALALPHA) &&
+              Same(raster::kTexBlendModulateAlpha, D3DTBLEND_MODULATEALPHA) &&
+              Same(raster::kTexBlendDecalMask, D3DTBLEND_DECALMASK) &&
+              Same(raster::kTexBlendModulateMask, D3DTBLEND_MODULATEMASK) &&
+              Same(raster::kTexBlendCopy, D3DTBLEND_COPY));
+
+static_assert(Same(raster::kTriangleList, D3DPT_TRIANGLELIST) &&
+              Same(raster::kTriangleStrip, D3DPT_TRIANGLESTRIP) &&
+              Same(raster::kTriangleFan, D3DPT_TRIANGLEFAN));
+
+static_assert(Same(raster::kClearTarget, D3DCLEAR_TARGET) &&
+              Same(raster::kClearZBuffer, D3DCLEAR_ZBUFFER));
+
 bool KnownLightState(DWORD state) {
     return state >= D3DLIGHTSTATE_MATERIAL && state <= D3DLIGHTSTATE_FOGDENSITY;
 }
@@ -109,9 +195,8 @@ HRESULT Device::Create(const SoftwareDevice& kind, IDirectDrawSurface* target,
     return D3D_OK;
 }
 
-Device::Device(const SoftwareDevice& kind, ddraw::Surface& target,
-               raster::PixelFormat targetFormat, ddraw::Surface* depth,
-               raster::PixelFormat depthFormat)
+Device::Device(const SoftwareDevice& kind, ddraw::Surface& target, raster::PixelFormat targetFormat,
+               ddraw::Surface* depth, raster::PixelFormat depthFormat)
     : kind_(kind), targetReference_(runtime::Com<IDirectDrawSurface>::Share(&target)),
       target_(target), targetFormat_(targetFormat), depth_(depth), depthFormat_(depthFormat),
       initialDepth_(depth != nullptr ? RasterSurface(*depth, depthFormat) : raster::Surface{}),
@@ -155,10 +240,10 @@ HRESULT Device::BindSurfaces() {
     }
     // A restored surface has new memory.
     if (pixels != boundTarget_ || depthPixels != boundDepth_ || palette != boundTargetPalette_) {
-        raster_.set_render_target(RasterSurface(target_, targetFormat_), palette);
+        raster_.SetRenderTarget(RasterSurface(target_, targetFormat_), palette);
         if (depth_ != nullptr) {
             const raster::Surface depth = RasterSurface(*depth_, depthFormat_);
-            raster_.set_depth_buffer(&depth);
+            raster_.SetDepthBuffer(&depth);
         }
         boundTarget_ = pixels;
         boundDepth_ = depthPixels;
@@ -183,7 +268,7 @@ HRESULT Device::BindTexture() {
     if (textureGeneration_ != TexturesGeneration())
         SelectTexture(textureHandle_, FindTexture(textureHandle_, *this));
     if (textureSurface_ == nullptr) {
-        raster_.set_texture(nullptr);
+        raster_.SetTexture(nullptr);
         return D3D_OK;
     }
     if (textureSurface_->Pixels() == nullptr)
@@ -194,7 +279,7 @@ HRESULT Device::BindTexture() {
     texture_.palette = textureFormat_ == raster::PixelFormat::Pal8
                            ? texturePalette_.Sync(textureSurface_->AttachedPalette())
                            : nullptr;
-    raster_.set_texture(&texture_);
+    raster_.SetTexture(&texture_);
     return D3D_OK;
 }
 
@@ -285,7 +370,7 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE dwRenderStateType, LPDWORD lpd
         return DDERR_INVALIDPARAMS;
     *lpdwRenderState = dwRenderStateType == D3DRENDERSTATE_TEXTUREHANDLE
                            ? textureHandle_
-                           : raster_.render_state(dwRenderStateType);
+                           : raster_.GetRenderState(dwRenderStateType);
     return D3D_OK;
 }
 
@@ -300,7 +385,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE dwRenderStateType, DWORD dwRen
         SelectTexture(dwRenderState, surface);
         return D3D_OK;
     }
-    raster_.set_render_state(dwRenderStateType, dwRenderState);
+    raster_.SetRenderState(dwRenderStateType, dwRenderState);
     return D3D_OK;
 }
 
@@ -347,7 +432,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE d3dptPrimitiveType, D3DVERTEXTYPE
     const raster::Rect area = current_->Area();
     if (area.left != boundViewport_.left || area.top != boundViewport_.top ||
         area.right != boundViewport_.right || area.bottom != boundViewport_.bottom) {
-        raster_.set_viewport(area);
+        raster_.SetViewport(area);
         boundViewport_ = area;
     }
 
@@ -358,7 +443,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE d3dptPrimitiveType, D3DVERTEXTYPE
             v.color = MonoColour(v.color);
         vertices = monoVertices_.data();
     }
-    raster_.draw(d3dptPrimitiveType, vertices, dwVertexCount);
+    raster_.Draw(d3dptPrimitiveType, vertices, dwVertexCount);
     return D3D_OK;
 }
 
@@ -371,7 +456,7 @@ HRESULT Device::Clear(const raster::Rect& area, const D3DRECT* rects, DWORD coun
     for (DWORD i = 0; i < count; ++i) {
         const raster::Rect r = Intersect(area, rects[i]);
         if (!Empty(r))
-            raster_.clear(r, flags, colour, 1.0f);
+            raster_.Clear(r, flags, colour, 1.0f);
     }
     return D3D_OK;
 }

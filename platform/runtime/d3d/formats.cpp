@@ -104,7 +104,7 @@ raster::Palette* PaletteMirror::Sync(const ddraw::Palette* palette) {
     raster::PaletteEntry converted[256] = {};
     const std::span<const PALETTEENTRY> entries = palette->Entries();
     std::memcpy(converted, entries.data(), entries.size_bytes());
-    palette_.set_entries(0, converted, 256);
+    palette_.SetEntries(0, converted, 256);
     return &palette_;
 }
 

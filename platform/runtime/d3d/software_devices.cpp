@@ -42,7 +42,7 @@ D3DPRIMCAPS TriangleCaps(D3DCOLORMODEL model) {
 } // namespace
 
 raster::Backend SoftwareDevice::Backend() const {
-    return vectorised ? raster::best_vector_backend() : raster::Backend::Reference;
+    return vectorised ? raster::BestVectorBackend() : raster::Backend::Reference;
 }
 
 std::string SoftwareDevice::Description() const {

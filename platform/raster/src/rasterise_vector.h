@@ -1,0 +1,66 @@
+// The vectorised backends' entry: a fast path when the state allows one,
+// else the chunk shader over 32- or 64-bit edge values. Included by each
+// backend file after its lane type.
+#pragma once
+
+#include "backend.h"
+#include "shade_chunk.h"
+#include "shade_fast.h"
+
+namespace zv::raster::detail {
+namespace {
+
+// Pairs of triangles sharing an edge take a fast path when that edge is found.
+template <class V>
+bool RasteriseFastPair(const DrawState& st, const Edges<6>& g, const Shading& sa,
+                       const Shading& sb) {
+    Edges<5> shared;
+    if (!FindSharedEdge(g, shared))
+        return false;
+    uint32_t z = 0;
+    if (FillsBox(shared, st.rowWidth, V::N / kFastRows<V>) &&
+        (!st.depthTest || AtOneDepth(sa, sb, z)))
+        ShadeFastBox<V>(st, shared, sa, sb, z);
+    else
+        ShadeFast<V, true>(st, shared, sa, sb);
+    return true;
+}
+
+// Scans the union of the triangles' boxes in chunks of N lanes.
+template <class V, bool kPair>
+void RasteriseAny(const DrawState& st, const Shading& sa, const RasterTriangle& ta,
+                  const Shading& sb, const RasterTriangle& tb) {
+    if (st.rowWidth < V::N) { // chunks must not leave the row
+        RasteriseReference(st, sa, ta);
+        if constexpr (kPair)
+            RasteriseReference(st, sb, tb);
+        return;
+    }
+    Edges<kPair ? 6 : 3> g;
+    const bool fits32 = UnionEdges(ta, tb, V::N, g);
+    if (fits32 && FastPathEligible<V, kPair>(st, sa, sb)) {
+        if constexpr (!kPair)
+            return ShadeFast<V, false>(st, g, sa, sb);
+        else if (RasteriseFastPair<V>(st, g, sa, sb))
+            return;
+    }
+    ChunkShader<V, kPair> shader(st, sa, sb);
+    if (fits32)
+        ShadeChunksNarrow<V, kPair>(st, g, shader);
+    else
+        ShadeChunksWide<V, kPair>(st, g, shader);
+}
+
+template <class V>
+void RasteriseVector(const DrawState& st, const Shading& sh, const RasterTriangle& t) {
+    RasteriseAny<V, false>(st, sh, t, sh, t);
+}
+
+template <class V>
+void RasteriseVectorPair(const DrawState& st, const Shading& sa, const RasterTriangle& ta,
+                         const Shading& sb, const RasterTriangle& tb) {
+    RasteriseAny<V, true>(st, sa, ta, sb, tb);
+}
+
+} // namespace
+} // namespace zv::raster::detail
