@@ -32,6 +32,9 @@ struct Conversion {
     const char* name;
     PixelFormat from;
     PixelFormat to;
+    // The levels that have a vector loop for the pair.
+    SimdLevel narrowest = SimdLevel::Scalar;
+    SimdLevel widest = SimdLevel::Scalar;
 };
 
 // Test names and failures show the conversion by name, not as bytes.
@@ -40,13 +43,16 @@ void PrintTo(const Conversion& conversion, std::ostream* out) {
 }
 
 const Conversion kVectorised[] = {
-    {"Rgb565ToXrgb", kRgb565, kXrgb},
-    {"Rgb565ToArgb", kRgb565, kArgb},
-    {"XrgbToRgb565", kXrgb, kRgb565},
-    {"ArgbToRgb565", kArgb, kRgb565},
+    {"Rgb565ToXrgb", kRgb565, kXrgb, SimdLevel::Sse2, SimdLevel::Avx2},
+    {"Rgb565ToArgb", kRgb565, kArgb, SimdLevel::Sse2, SimdLevel::Avx2},
+    {"XrgbToRgb565", kXrgb, kRgb565, SimdLevel::Sse2, SimdLevel::Avx2},
+    {"ArgbToRgb565", kArgb, kRgb565, SimdLevel::Sse2, SimdLevel::Avx2},
+    {"Palette8ToXrgb", kPalette8, kXrgb, SimdLevel::Avx512, SimdLevel::Avx512},
+    {"Palette8ToArgb", kPalette8, kArgb, SimdLevel::Avx512, SimdLevel::Avx512},
+    {"Palette8ToRgb565", kPalette8, kRgb565, SimdLevel::Avx512, SimdLevel::Avx512},
 };
 
-const SimdLevel kVectorLevels[] = {SimdLevel::Sse2, SimdLevel::Avx2};
+const SimdLevel kVectorLevels[] = {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512};
 
 const char* LevelName(SimdLevel level) {
     switch (level) {
@@ -56,6 +62,8 @@ const char* LevelName(SimdLevel level) {
         return "Sse2";
     case SimdLevel::Avx2:
         return "Avx2";
+    case SimdLevel::Avx512:
+        return "Avx512";
     }
     return "?";
 }
@@ -98,7 +106,7 @@ TEST_P(VectorConversion, GivesThePerPixelResultByteForByte) {
     std::vector<int> widths;
     for (int width = 1; width <= 67; ++width)
         widths.push_back(width);
-    widths.insert(widths.end(), {640, 1001, 1920});
+    widths.insert(widths.end(), {127, 128, 129, 640, 1001, 1920});
     const int inBytes = conversion.from.bytesPerPixel, outBytes = conversion.to.bytesPerPixel;
     constexpr int kHeight = 3;
     for (int width : widths) {
@@ -116,9 +124,17 @@ TEST_P(VectorConversion, GivesThePerPixelResultByteForByte) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLevels, VectorConversion,
-                         testing::Combine(testing::ValuesIn(kVectorised),
-                                          testing::ValuesIn(kVectorLevels)),
+// Every level that has a vector loop for the pair.
+std::vector<std::tuple<Conversion, SimdLevel>> VectorLoops() {
+    std::vector<std::tuple<Conversion, SimdLevel>> loops;
+    for (const Conversion& conversion : kVectorised)
+        for (SimdLevel level : kVectorLevels)
+            if (conversion.narrowest <= level && level <= conversion.widest)
+                loops.emplace_back(conversion, level);
+    return loops;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLevels, VectorConversion, testing::ValuesIn(VectorLoops()),
                          [](const testing::TestParamInfo<VectorConversion::ParamType>& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     LevelName(std::get<1>(info.param));
@@ -151,7 +167,8 @@ TEST(PixelConversionRounding, IsTheSameAtEveryLevel) {
     };
     constexpr int kWidth = 37;
     for (const Case& c : cases) {
-        for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2}) {
+        for (SimdLevel level :
+             {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512}) {
             if (level > FastestSimdLevel())
                 continue;
             PixelConverter converter;
@@ -186,6 +203,13 @@ TEST(PixelConversionLevel, IsScalarForPairsWithoutVectorLoops) {
         PixelConverter converter;
         ASSERT_TRUE(converter.Prepare(c.from, c.to, {})) << c.name;
         EXPECT_EQ(converter.Level(), SimdLevel::Scalar) << c.name;
+    }
+    // Palettes have vector loops only with byte permutes.
+    for (SimdLevel level : {SimdLevel::Sse2, SimdLevel::Avx2}) {
+        PixelConverter converter;
+        converter.LimitSimdLevel(level);
+        ASSERT_TRUE(converter.Prepare(kPalette8, kXrgb, {}));
+        EXPECT_EQ(converter.Level(), SimdLevel::Scalar) << LevelName(level);
     }
 }
 

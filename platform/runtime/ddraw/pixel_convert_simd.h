@@ -1,6 +1,7 @@
 // The vector loops behind PixelConverter. Each converts the leading whole
 // blocks of every row and returns how many pixels of each row it did; the
-// per-pixel loops finish the rows. The Avx2 ones run only on CPUs that have it.
+// per-pixel loops finish the rows. The Avx2 and Avx512 ones run only on CPUs
+// that have them.
 #pragma once
 
 #include <cstddef>
@@ -25,5 +26,9 @@ int Rgb565To32Avx2(const Rows& rows, uint32_t constantBits);
 // the top bits of each channel.
 int Rgb32To565Sse2(const Rows& rows);
 int Rgb32To565Avx2(const Rows& rows);
+// 8-bit indices through a table of 256 pixels, of which the low 16 or all 32
+// bits are stored.
+int PaletteTo16Avx512(const Rows& rows, const uint32_t* table);
+int PaletteTo32Avx512(const Rows& rows, const uint32_t* table);
 
 } // namespace zv::ddraw::simd

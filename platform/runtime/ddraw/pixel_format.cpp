@@ -90,7 +90,10 @@ bool IsRgb565(const PixelFormat& format) {
 
 SimdLevel FastestSimdLevel() {
     static const SimdLevel level =
-        __builtin_cpu_supports("avx2") ? SimdLevel::Avx2 : SimdLevel::Sse2;
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")
+            ? SimdLevel::Avx512
+        : __builtin_cpu_supports("avx2") ? SimdLevel::Avx2
+                                         : SimdLevel::Sse2;
     return level;
 }
 
@@ -190,6 +193,12 @@ bool PixelConverter::Prepare(const PixelFormat& source, const PixelFormat& desti
             paletteTable_[index] = place(0, entry.peRed) | place(1, entry.peGreen) |
                                    place(2, entry.peBlue) | destination.alpha.Mask();
         }
+        // Without byte permutes, neither gathers nor 64-bit stores of pixel
+        // pairs beat a plain load and store per pixel.
+        if (level_ == SimdLevel::Avx512 && destinationBytes_ == 2)
+            kernel_ = Kernel::PaletteTo16;
+        else if (level_ == SimdLevel::Avx512 && destinationBytes_ == 4)
+            kernel_ = Kernel::PaletteTo32;
         return true;
     }
 
@@ -214,6 +223,8 @@ bool PixelConverter::Prepare(const PixelFormat& source, const PixelFormat& desti
         kernel_ = Kernel::Rgb565To32;
     else if (IsRgb32(source) && IsRgb565(destination))
         kernel_ = Kernel::Rgb32To565;
+    // The 5-6-5 loops stop at AVX2, which already nearly keeps up with memory.
+    level_ = std::min(level_, SimdLevel::Avx2);
     return true;
 }
 
@@ -265,7 +276,7 @@ int PixelConverter::ConvertVector(const std::byte* source, ptrdiff_t sourcePitch
     if (kernel_ == Kernel::None || level_ == SimdLevel::Scalar)
         return 0;
     const simd::Rows rows{source, sourcePitch, destination, destinationPitch, width, height};
-    const bool avx2 = level_ == SimdLevel::Avx2;
+    const bool avx2 = level_ >= SimdLevel::Avx2;
     switch (kernel_) {
     case Kernel::None:
         break;
@@ -274,6 +285,10 @@ int PixelConverter::ConvertVector(const std::byte* source, ptrdiff_t sourcePitch
                     : simd::Rgb565To32Sse2(rows, constantBits_);
     case Kernel::Rgb32To565:
         return avx2 ? simd::Rgb32To565Avx2(rows) : simd::Rgb32To565Sse2(rows);
+    case Kernel::PaletteTo16:
+        return simd::PaletteTo16Avx512(rows, paletteTable_);
+    case Kernel::PaletteTo32:
+        return simd::PaletteTo32Avx512(rows, paletteTable_);
     }
     return 0;
 }
