@@ -12,10 +12,35 @@
 #include <tuple>
 #include <vector>
 
+namespace zv::ddraw {
+
+// Static, yet found by argument lookup: test names and failures show levels
+// by name, not as bytes.
+static const char* LevelName(SimdLevel level) {
+    switch (level) {
+    case SimdLevel::Scalar:
+        return "Scalar";
+    case SimdLevel::Sse2:
+        return "Sse2";
+    case SimdLevel::Avx2:
+        return "Avx2";
+    case SimdLevel::Avx512:
+        return "Avx512";
+    }
+    return "?";
+}
+
+static void PrintTo(SimdLevel level, std::ostream* out) {
+    *out << LevelName(level);
+}
+
+} // namespace zv::ddraw
+
 namespace {
 
 using zv::ddraw::FastestSimdLevel;
 using zv::ddraw::FormatFromDescription;
+using zv::ddraw::LevelName;
 using zv::ddraw::Palette8Description;
 using zv::ddraw::PixelConverter;
 using zv::ddraw::PixelFormat;
@@ -53,20 +78,6 @@ const Conversion kVectorised[] = {
 };
 
 const SimdLevel kVectorLevels[] = {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512};
-
-const char* LevelName(SimdLevel level) {
-    switch (level) {
-    case SimdLevel::Scalar:
-        return "Scalar";
-    case SimdLevel::Sse2:
-        return "Sse2";
-    case SimdLevel::Avx2:
-        return "Avx2";
-    case SimdLevel::Avx512:
-        return "Avx512";
-    }
-    return "?";
-}
 
 // A palette shorter than 256 entries, so that some indices read as black.
 std::vector<PALETTEENTRY> RandomPalette(std::mt19937& random) {
