@@ -76,11 +76,15 @@ void BM_XrgbToRgb565(benchmark::State& state) {
 void BM_Palette8ToXrgb(benchmark::State& state) {
     Blit(state, kPalette8, kXrgb);
 }
+void BM_Palette8ToRgb565(benchmark::State& state) {
+    Blit(state, kPalette8, k565);
+}
 
 BENCHMARK(BM_SameFormat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rgb565ToXrgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XrgbToRgb565)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Palette8ToXrgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Palette8ToRgb565)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,8 @@
 #include "pixel_format.h"
 
+#include "pixel_convert_simd.h"
+
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -70,7 +73,29 @@ void StorePixel(std::byte* p, uint32_t value, int bytes) {
     std::memcpy(p, &value, bytes);
 }
 
+// Red, green and blue where the vector loops expect them in a 32-bit pixel.
+bool IsRgb32(const PixelFormat& format) {
+    return format.kind == PixelFormat::Kind::Rgb && format.bytesPerPixel == 4 &&
+           format.red == Channel{16, 8} && format.green == Channel{8, 8} &&
+           format.blue == Channel{0, 8};
+}
+
+bool IsRgb565(const PixelFormat& format) {
+    return format.kind == PixelFormat::Kind::Rgb && format.bytesPerPixel == 2 &&
+           format.red == Channel{11, 5} && format.green == Channel{5, 6} &&
+           format.blue == Channel{0, 5} && format.alpha.bits == 0;
+}
+
 } // namespace
+
+SimdLevel FastestSimdLevel() {
+    static const SimdLevel level =
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")
+            ? SimdLevel::Avx512
+        : __builtin_cpu_supports("avx2") ? SimdLevel::Avx2
+                                         : SimdLevel::Sse2;
+    return level;
+}
 
 DDPIXELFORMAT PixelFormat::Description() const {
     switch (kind) {
@@ -142,6 +167,8 @@ bool PixelConverter::Prepare(const PixelFormat& source, const PixelFormat& desti
                              std::span<const PALETTEENTRY> sourcePalette) {
     sourceBytes_ = source.bytesPerPixel;
     destinationBytes_ = destination.bytesPerPixel;
+    kernel_ = Kernel::None;
+    level_ = std::min(simdLimit_, FastestSimdLevel());
     if (source == destination) {
         route_ = Route::Copy;
         return true;
@@ -166,6 +193,12 @@ bool PixelConverter::Prepare(const PixelFormat& source, const PixelFormat& desti
             paletteTable_[index] = place(0, entry.peRed) | place(1, entry.peGreen) |
                                    place(2, entry.peBlue) | destination.alpha.Mask();
         }
+        // Without byte permutes, neither gathers nor 64-bit stores of pixel
+        // pairs beat a plain load and store per pixel.
+        if (level_ == SimdLevel::Avx512 && destinationBytes_ == 2)
+            kernel_ = Kernel::PaletteTo16;
+        else if (level_ == SimdLevel::Avx512 && destinationBytes_ == 4)
+            kernel_ = Kernel::PaletteTo32;
         return true;
     }
 
@@ -184,6 +217,14 @@ bool PixelConverter::Prepare(const PixelFormat& source, const PixelFormat& desti
     }
     if (source.alpha.bits == 0)
         constantBits_ = destination.alpha.Mask();
+    // An alpha in the 32-bit pixel is only ever constant here: 5-6-5 has none
+    // to give, nor room to take one.
+    if (IsRgb565(source) && IsRgb32(destination))
+        kernel_ = Kernel::Rgb565To32;
+    else if (IsRgb32(source) && IsRgb565(destination))
+        kernel_ = Kernel::Rgb32To565;
+    // The 5-6-5 loops stop at AVX2, which already nearly keeps up with memory.
+    level_ = std::min(level_, SimdLevel::Avx2);
     return true;
 }
 
@@ -221,6 +262,40 @@ void PixelConverter::ConvertFromPalette(const std::byte* source, ptrdiff_t sourc
 
 void PixelConverter::Convert(const std::byte* source, ptrdiff_t sourcePitch, std::byte* destination,
                              ptrdiff_t destinationPitch, int width, int height) const {
+    const int done =
+        ConvertVector(source, sourcePitch, destination, destinationPitch, width, height);
+    if (done < width)
+        ConvertPerPixel(source + done * sourceBytes_, sourcePitch,
+                        destination + done * destinationBytes_, destinationPitch, width - done,
+                        height);
+}
+
+int PixelConverter::ConvertVector(const std::byte* source, ptrdiff_t sourcePitch,
+                                  std::byte* destination, ptrdiff_t destinationPitch, int width,
+                                  int height) const {
+    if (kernel_ == Kernel::None || level_ == SimdLevel::Scalar)
+        return 0;
+    const simd::Rows rows{source, sourcePitch, destination, destinationPitch, width, height};
+    const bool avx2 = level_ >= SimdLevel::Avx2;
+    switch (kernel_) {
+    case Kernel::None:
+        break;
+    case Kernel::Rgb565To32:
+        return avx2 ? simd::Rgb565To32Avx2(rows, constantBits_)
+                    : simd::Rgb565To32Sse2(rows, constantBits_);
+    case Kernel::Rgb32To565:
+        return avx2 ? simd::Rgb32To565Avx2(rows) : simd::Rgb32To565Sse2(rows);
+    case Kernel::PaletteTo16:
+        return simd::PaletteTo16Avx512(rows, paletteTable_);
+    case Kernel::PaletteTo32:
+        return simd::PaletteTo32Avx512(rows, paletteTable_);
+    }
+    return 0;
+}
+
+void PixelConverter::ConvertPerPixel(const std::byte* source, ptrdiff_t sourcePitch,
+                                     std::byte* destination, ptrdiff_t destinationPitch, int width,
+                                     int height) const {
     switch (route_) {
     case Route::Copy:
         for (int row = 0; row < height; ++row)

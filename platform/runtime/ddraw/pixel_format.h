@@ -75,8 +75,18 @@ inline int RowPitch(int width, const PixelFormat& format) {
     return (width * format.bytesPerPixel + 3) & ~3;
 }
 
+// The widest vector instructions a conversion may use; Avx512 means with the
+// byte and byte-permute extensions (BW and VBMI).
+enum class SimdLevel { Scalar, Sse2, Avx2, Avx512 };
+
+// The widest level this CPU runs.
+SimdLevel FastestSimdLevel();
+
 // Copies pixels from one format into another, row by row. Prepared once for a
 // pair of formats (and the source's palette), then run on any rectangle.
+// 16-bit 5-6-5 to and from 32-bit RGB run vector loops, and so does
+// palettised to 16 and 32 bits where the CPU has AVX-512 byte permutes, which must give exactly
+// what the per-pixel loops give; the per-pixel loops do every other pair and the ends of rows.
 class PixelConverter {
 public:
     // False when there is no sensible conversion: into a palettised format
@@ -87,8 +97,22 @@ public:
     void Convert(const std::byte* source, ptrdiff_t sourcePitch, std::byte* destination,
                  ptrdiff_t destinationPitch, int width, int height) const;
 
+    // The fastest level the CPU runs unless held lower, as tests do to compare
+    // each level with the per-pixel loops. Applies from the next Prepare.
+    void LimitSimdLevel(SimdLevel level) { simdLimit_ = level; }
+    // What the prepared conversion runs: Scalar when the pair has no vector
+    // loop.
+    SimdLevel Level() const { return kernel_ == Kernel::None ? SimdLevel::Scalar : level_; }
+
 private:
     enum class Route { Copy, FromPalette, Channels };
+    enum class Kernel { None, Rgb565To32, Rgb32To565, PaletteTo16, PaletteTo32 };
+
+    void ConvertPerPixel(const std::byte* source, ptrdiff_t sourcePitch, std::byte* destination,
+                         ptrdiff_t destinationPitch, int width, int height) const;
+    // Pixels of every row the vector loop did, from the left.
+    int ConvertVector(const std::byte* source, ptrdiff_t sourcePitch, std::byte* destination,
+                      ptrdiff_t destinationPitch, int width, int height) const;
 
     template <int SourceBytes, int DestinationBytes>
     void ConvertChannels(const std::byte* source, ptrdiff_t sourcePitch, std::byte* destination,
@@ -105,6 +129,9 @@ private:
     };
 
     Route route_ = Route::Copy;
+    Kernel kernel_ = Kernel::None;
+    SimdLevel simdLimit_ = SimdLevel::Avx512;
+    SimdLevel level_ = SimdLevel::Scalar;
     int sourceBytes_ = 0;
     int destinationBytes_ = 0;
     // Red, green, blue, alpha.
