@@ -73,8 +73,7 @@ Com<IDirectDrawPalette> PaletteFrom(FuzzedDataProvider& in, Scene& s) {
         entries[e] = {static_cast<BYTE>(seed + e), static_cast<BYTE>((seed >> 8) ^ e),
                       static_cast<BYTE>((seed >> 16) + e * 3), static_cast<BYTE>(seed >> 24)};
     Com<IDirectDrawPalette> palette;
-    s.directDraw->CreatePalette(DDPCAPS_8BIT, entries.data(), palette.Put(),
-                                nullptr);
+    s.directDraw->CreatePalette(DDPCAPS_8BIT, entries.data(), palette.Put(), nullptr);
     return palette;
 }
 
@@ -204,10 +203,10 @@ void Step(FuzzedDataProvider& in, Scene& s) {
     case 0:
     case 1:
     case 2: {
-        const DWORD type = in.ConsumeIntegralInRange(0, 15) != 0
-                               ? in.ConsumeIntegralInRange<DWORD>(D3DPT_POINTLIST,
-                                                                 D3DPT_TRIANGLEFAN)
-                               : in.ConsumeIntegral<DWORD>();
+        const DWORD type =
+            in.ConsumeIntegralInRange(0, 15) != 0
+                ? in.ConsumeIntegralInRange<DWORD>(D3DPT_POINTLIST, D3DPT_TRIANGLEFAN)
+                : in.ConsumeIntegral<DWORD>();
         const DWORD vertexType = in.ConsumeIntegralInRange(0, 15) != 0
                                      ? D3DVT_TLVERTEX
                                      : in.ConsumeIntegralInRange<DWORD>(0, 4);
@@ -223,8 +222,8 @@ void Step(FuzzedDataProvider& in, Scene& s) {
         const DWORD flags = in.ConsumeIntegralInRange(0, 15) != 0 ? 0 : in.ConsumeIntegral<DWORD>();
         if (given == count || vertices.empty())
             s.device->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(type),
-                                    static_cast<D3DVERTEXTYPE>(vertexType), vertices.data(),
-                                    given, flags);
+                                    static_cast<D3DVERTEXTYPE>(vertexType), vertices.data(), given,
+                                    flags);
         break;
     }
     case 3:
@@ -301,8 +300,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Scene s;
     if (DirectDrawCreate(nullptr, s.directDraw.Put(), nullptr) != DD_OK ||
         s.directDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL) != DD_OK ||
-        s.directDraw->QueryInterface(IID_IDirect3D2, reinterpret_cast<void**>(s.d3d.Put())) !=
-            S_OK)
+        s.directDraw->QueryInterface(IID_IDirect3D2, reinterpret_cast<void**>(s.d3d.Put())) != S_OK)
         __builtin_trap();
     if (!SetUpTarget(in, s))
         return 0;

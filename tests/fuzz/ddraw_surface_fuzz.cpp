@@ -45,8 +45,8 @@ DDSURFACEDESC DescriptionFrom(FuzzedDataProvider& in) {
         DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY,
     };
     DDSURFACEDESC desc = {};
-    desc.dwSize = in.ConsumeIntegralInRange(0, 31) != 0 ? DDSURFACEDESC_SIZE
-                                                        : in.ConsumeIntegral<DWORD>();
+    desc.dwSize =
+        in.ConsumeIntegralInRange(0, 31) != 0 ? DDSURFACEDESC_SIZE : in.ConsumeIntegral<DWORD>();
     desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
     if (in.ConsumeBool())
         desc.dwFlags |= DDSD_PIXELFORMAT;
@@ -64,6 +64,11 @@ DDSURFACEDESC DescriptionFrom(FuzzedDataProvider& in) {
     // the size checks.
     desc.dwWidth = SizeFrom(in, 24);
     desc.dwHeight = SizeFrom(in, 24);
+    // Two large sides within the limits make a surface of up to 256 MB,
+    // which passes every check and only makes the run crawl: one of them
+    // stays small.
+    if (desc.dwWidth > 64 && desc.dwHeight > 64)
+        desc.dwHeight = 1 + desc.dwHeight % 24;
     desc.ddpfPixelFormat = PixelFormatFrom(in);
     return desc;
 }
@@ -131,8 +136,8 @@ void Step(FuzzedDataProvider& in, World& w) {
             RECT to = RectFrom(in, width, width);
             RECT from = RectFrom(in, width, width);
             const bool wholeTo = in.ConsumeBool(), wholeFrom = in.ConsumeBool();
-            const DWORD flags = in.ConsumeIntegralInRange(0, 7) != 0 ? DDBLT_WAIT
-                                                                      : in.ConsumeIntegral<DWORD>();
+            const DWORD flags =
+                in.ConsumeIntegralInRange(0, 7) != 0 ? DDBLT_WAIT : in.ConsumeIntegral<DWORD>();
             surface->Blt(wholeTo ? nullptr : &to, other, wholeFrom ? nullptr : &from, flags,
                          nullptr);
         }

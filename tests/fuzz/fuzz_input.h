@@ -64,9 +64,12 @@ inline DWORD SizeFrom(FuzzedDataProvider& in, DWORD ordinaryMax) {
 
 // A coordinate near a surface of the given size, or anywhere in LONG.
 inline LONG CoordinateFrom(FuzzedDataProvider& in, LONG near) {
-    constexpr LONG kEdges[] = {std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max(),
+    constexpr LONG kEdges[] = {std::numeric_limits<LONG>::min(),
+                               std::numeric_limits<LONG>::max(),
                                std::numeric_limits<LONG>::min() + 1,
-                               std::numeric_limits<LONG>::max() - 1, -1, 0x40000000,
+                               std::numeric_limits<LONG>::max() - 1,
+                               -1,
+                               0x40000000,
                                -0x40000000};
     if (in.ConsumeIntegralInRange(0, 15) == 0)
         return in.PickValueInArray(kEdges);
