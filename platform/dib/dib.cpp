@@ -1,10 +1,11 @@
 #include "dib/dib.h"
 
 #include <bit>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
-#include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zv {
 namespace {
@@ -395,22 +396,33 @@ DibError DecodeDib(std::span<const uint8_t> file, Dib& out) {
 
 DibError LoadDibFile(const std::filesystem::path& path, Dib& out) {
     out = Dib{};
-    struct FileCloser {
-        void operator()(FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    // Non-blocking, so that a FIFO or a device named like the picture cannot
+    // stall the open; only a regular file is read, and never past the size
+    // it had when opened.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return DibError::Unreadable;
-    // Directories and devices open fine on POSIX; only a regular file has a
-    // size to trust.
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { close(fd); }
+    } closer{fd};
     struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return DibError::Unreadable;
     if (static_cast<uint64_t>(info.st_size) > kMaxFileSize)
         return DibError::TooLarge;
     std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        return DibError::Unreadable;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        // A file that shrank since fstat, or one whose size is not what it
+        // delivers, is as unreadable as one that fails.
+        if (got <= 0)
+            return DibError::Unreadable;
+        done += static_cast<size_t>(got);
+    }
     return DecodeDib(bytes, out);
 }
 

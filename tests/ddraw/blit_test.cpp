@@ -2,6 +2,8 @@
 // placement, overlap and what is refused.
 #include "ddraw_test.h"
 
+#include <limits>
+
 namespace {
 
 class Blits : public DirectDrawTest {
@@ -156,6 +158,9 @@ TEST_F(Blits, WhatCannotBeBlittedIsRefused) {
     RECT inverted = {3, 0, 1, 4};
     RECT empty = {2, 2, 2, 2};
     RECT smaller = {0, 0, 2, 2};
+    // Wider and taller than a LONG can measure.
+    constexpr LONG kFarLeft = std::numeric_limits<LONG>::min();
+    RECT vast = {kFarLeft, kFarLeft, 20, 20};
     struct Case {
         const char* name;
         IDirectDrawSurface* to;
@@ -178,6 +183,10 @@ TEST_F(Blits, WhatCannotBeBlittedIsRefused) {
         {"empty destination", target.Get(), &empty, source.Get(), &whole, DDBLT_WAIT,
          DDERR_INVALIDRECT},
         {"stretching", target.Get(), &whole, source.Get(), &smaller, DDBLT_WAIT, DDERR_NOSTRETCHHW},
+        {"vast destination", target.Get(), &vast, source.Get(), &whole, DDBLT_WAIT,
+         DDERR_NOSTRETCHHW},
+        {"vast destination on the screen", primary.Get(), &vast, source.Get(), &whole, DDBLT_WAIT,
+         DDERR_NOSTRETCHHW},
         {"colour into palette", indexed.Get(), nullptr, source.Get(), nullptr, 0,
          DDERR_INVALIDPIXELFORMAT},
         {"depth into colour", target.Get(), nullptr, depth.Get(), nullptr, 0,

@@ -2,7 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "bmp/bmp_writer.h"
 #include "bmp_bytes.h"
@@ -434,6 +439,87 @@ TEST_F(DibFile, FailsCleanlyOnPathsThatAreNotBitmaps) {
         dib.width = 99;
         EXPECT_EQ(LoadDibFile(c.path, dib), c.error) << c.path;
         EXPECT_EQ(dib.width, 0) << c.path;
+    }
+}
+
+// A regular file that claims more bytes than it delivers: sysfs attributes
+// report a page and hold a line. Empty when this system has none.
+std::filesystem::path ShortReadingFile() {
+    for (const char* candidate :
+         {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/profiling",
+          "/sys/power/state", "/sys/kernel/uevent_seqnum"}) {
+        struct stat info {};
+        if (stat(candidate, &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        std::FILE* file = std::fopen(candidate, "rb");
+        if (file == nullptr)
+            continue;
+        char buffer[8192];
+        const size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        std::fclose(file);
+        if (got < static_cast<size_t>(info.st_size))
+            return candidate;
+    }
+    return {};
+}
+
+// Each object is made under the picture's own name in a folder of its own,
+// as the program would meet it; none of them may block or be read as a file.
+TEST_F(DibFile, RefusesPictureNamesThatAreNotRegularFiles) {
+    namespace fs = std::filesystem;
+    const fs::path shortReading = ShortReadingFile();
+    const struct {
+        const char* name;
+        std::function<bool(const fs::path&)> make;
+    } cases[] = {
+        {"Directory", [](const fs::path& p) { return fs::create_directory(p); }},
+        {"Fifo", [](const fs::path& p) { return mkfifo(p.c_str(), 0644) == 0; }},
+        {"FifoThroughSymlink",
+         [](const fs::path& p) {
+             fs::path target = p.parent_path() / "fifo";
+             fs::create_symlink(target, p);
+             return mkfifo(target.c_str(), 0644) == 0;
+         }},
+        {"ZeroDevice", [](const fs::path& p) { return symlink("/dev/zero", p.c_str()) == 0; }},
+        {"NullDevice", [](const fs::path& p) { return symlink("/dev/null", p.c_str()) == 0; }},
+        {"Socket",
+         [](const fs::path& p) {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+             const bool bound =
+                 fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             if (fd >= 0)
+                 close(fd);
+             return bound;
+         }},
+        {"DanglingSymlink",
+         [](const fs::path& p) { return symlink("nowhere.bmp", p.c_str()) == 0; }},
+        {"LoopingSymlink", [](const fs::path& p) { return symlink("Can1.bmp", p.c_str()) == 0; }},
+        {"SymlinkPairLoop",
+         [](const fs::path& p) {
+             return symlink("other.bmp", p.c_str()) == 0 &&
+                    symlink("Can1.bmp", (p.parent_path() / "other.bmp").c_str()) == 0;
+         }},
+        {"SymlinkToDirectory", [](const fs::path& p) { return symlink(".", p.c_str()) == 0; }},
+        {"ShortReadingFile",
+         [&](const fs::path& p) {
+             return !shortReading.empty() && symlink(shortReading.c_str(), p.c_str()) == 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = dir_ / c.name;
+        fs::create_directories(folder);
+        const fs::path picture = folder / "Can1.bmp";
+        if (!c.make(picture)) {
+            ADD_FAILURE() << c.name << ": cannot make the object on this system";
+            continue;
+        }
+        Dib dib;
+        dib.width = 99;
+        EXPECT_EQ(LoadDibFile(picture, dib), DibError::Unreadable) << c.name;
+        EXPECT_EQ(dib.width, 0) << c.name;
     }
 }
 

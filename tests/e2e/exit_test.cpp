@@ -1,9 +1,10 @@
 // How the program ends: by the user's hand with status 0, and with its
-// message and status 1 when the picture is missing.
+// message and status 1 when the picture is missing or cannot be read.
 #include "desktop.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -73,13 +74,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"CloseBox", CloseBox}, ExitCase{"SystemMenuClose", SystemMenuClose}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MissingPicture, ShowsItsMessageAtTheFirstFrameAndEndsWithStatusOne) {
+struct UnreadablePictureCase {
+    const char* name;
+    // Puts something that is not a readable picture under its name, or not.
+    std::function<bool(const std::filesystem::path& picture)> make;
+};
+
+void PrintTo(const UnreadablePictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnreadablePicture : public ::testing::TestWithParam<UnreadablePictureCase> {};
+
+TEST_P(UnreadablePicture, ShowsItsMessageAtTheFirstFrameAndEndsWithStatusOne) {
     Display display(true);
     ASSERT_TRUE(display.Ready());
-    std::filesystem::path empty =
-        std::filesystem::path(::testing::TempDir()) / ("zevra-empty-" + std::to_string(getpid()));
-    std::filesystem::create_directories(empty);
-    Program zevra(ProgramPath(), empty.string());
+    std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) /
+        ("zevra-" + std::string(GetParam().name) + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(GetParam().make(folder / "Can1.bmp"));
+    Program zevra(ProgramPath(), folder.string());
     unsigned long window = WaitForWindow(display, zevra.Pid(), "Zevra");
     ASSERT_NE(window, 0u);
     // The first frame, and with it the box, comes as soon as the window has
@@ -109,8 +124,19 @@ TEST(MissingPicture, ShowsItsMessageAtTheFirstFrameAndEndsWithStatusOne) {
     for (const std::string& line : SetupLines(kTemplateClient))
         wanted.push_back(line);
     EXPECT_EQ(zevra.ProgramLines(), wanted);
-    std::filesystem::remove_all(empty);
+    std::filesystem::remove_all(folder);
 }
+
+// A FIFO with no writer would block an ordinary open for ever, leaving the
+// window blank and the box unshown.
+INSTANTIATE_TEST_SUITE_P(
+    Picture, UnreadablePicture,
+    ::testing::Values(UnreadablePictureCase{"Missing", [](const auto&) { return true; }},
+                      UnreadablePictureCase{"Fifo",
+                                            [](const std::filesystem::path& picture) {
+                                                return mkfifo(picture.c_str(), 0644) == 0;
+                                            }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zv::e2e

@@ -3,6 +3,7 @@
 #include <platform_internal/display.h>
 #include <platform_internal/gdi_surface.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -20,6 +21,14 @@ constexpr DWORD kPlacementCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY;
 
 bool WellFormed(const RECT& r) {
     return r.left < r.right && r.top < r.bottom;
+}
+
+// In 64 bits: a well-formed rectangle's side can exceed what LONG holds.
+int64_t RectWidth(const RECT& r) {
+    return int64_t{r.right} - r.left;
+}
+int64_t RectHeight(const RECT& r) {
+    return int64_t{r.bottom} - r.top;
 }
 
 bool Inside(const RECT& inner, const RECT& outer) {
@@ -241,8 +250,7 @@ HRESULT Surface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE lpDDSrcSurface, LPRE
     RECT to = lpDestRect != nullptr ? *lpDestRect : Bounds();
     if (!WellFormed(from) || !Inside(from, source->Bounds()) || !WellFormed(to))
         return DDERR_INVALIDRECT;
-    if (to.right - to.left != from.right - from.left ||
-        to.bottom - to.top != from.bottom - from.top)
+    if (RectWidth(to) != RectWidth(from) || RectHeight(to) != RectHeight(from))
         return DDERR_NOSTRETCHHW;
     if (IsPrimary())
         return BlitToScreen(to, *source, from);
