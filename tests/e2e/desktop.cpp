@@ -609,6 +609,21 @@ unsigned long Display::CreateWindow(int left, int top, int width, int height) co
     return window;
 }
 
+void Display::FocusNothing() const {
+    ::Display* x = X(m_x);
+    XSetInputFocus(x, None, RevertToNone, CurrentTime);
+    XSync(x, False);
+}
+
+void Display::EndServer() {
+    // Our own connection first: losing it would end the test process.
+    if (m_x != nullptr)
+        XCloseDisplay(X(m_x));
+    m_x = nullptr;
+    StopChild(m_wm, SIGTERM);
+    StopChild(m_server, SIGKILL);
+}
+
 void Display::Key(const std::string& keys) const {
     std::vector<std::string> names = SplitKeys(keys);
     for (const std::string& name : names)
@@ -746,6 +761,39 @@ bool Program::Running() {
         return false;
     }
     return true;
+}
+
+double Program::CpuSeconds() const {
+    std::string stat = ReadAll("/proc/" + std::to_string(m_pid) + "/stat");
+    // The name in parentheses may hold spaces; the fields count from after it.
+    size_t end = stat.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    // Fields 3 to 13, then utime and stime in clock ticks.
+    for (int i = 3; i <= 13; ++i)
+        fields >> field;
+    unsigned long long user = 0, system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double Program::BusySeconds() const {
+    // Nanoseconds on a processor, then waiting in a run queue.
+    std::istringstream in(ReadAll("/proc/" + std::to_string(m_pid) + "/schedstat"));
+    unsigned long long running = 0, waiting = 0;
+    if (!(in >> running >> waiting))
+        return -1;
+    return static_cast<double>(running + waiting) / 1e9;
+}
+
+long Program::ResidentKb() const {
+    std::istringstream status(ReadAll("/proc/" + std::to_string(m_pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
 }
 
 int Program::WaitForExit(std::chrono::milliseconds limit) {
