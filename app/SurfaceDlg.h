@@ -18,7 +18,8 @@ public:
     enum { IDD = IDD_SURFACE_DIALOG };
 
     // One idle tick: while this window holds the keyboard focus, pokes the
-    // surface if the space bar is down and draws one frame.
+    // surface if the space bar is down and draws one frame; otherwise waits
+    // for the next message.
     void OnFrameTick();
     // Builds the graphics when asked to, then draws and presents one frame.
     void RenderFrame();

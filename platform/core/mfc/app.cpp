@@ -3,10 +3,12 @@
 
 #include "../user/message_loop.h"
 #include "handle_maps.h"
+#include "idle_count.h"
 
 #include <unistd.h>
 
 #include <climits>
+#include <limits>
 
 namespace {
 
@@ -32,9 +34,11 @@ int CWinThread::Run() {
     bool idle = true;
     LONG idleCount = 0;
     for (;;) {
-        while (idle && !zv::user::MessageWaiting())
-            if (!OnIdle(idleCount++))
+        while (idle && !zv::user::MessageWaiting()) {
+            if (!OnIdle(idleCount))
                 idle = false;
+            idleCount = zv::afx::NextIdleCount(idleCount);
+        }
         int exitCode = 0;
         if (!zv::user::DispatchNextMessage(exitCode)) {
             m_nExitCode = exitCode;
@@ -43,6 +47,11 @@ int CWinThread::Run() {
         idle = true;
         idleCount = 0;
     }
+}
+
+LONG zv::afx::NextIdleCount(LONG count) {
+    // A loop that idles for good must not run the count past its range.
+    return count < std::numeric_limits<LONG>::max() ? count + 1 : count;
 }
 
 BOOL CWinThread::OnIdle(LONG lCount) {
