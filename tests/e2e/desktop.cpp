@@ -620,8 +620,8 @@ void Display::EndServer() {
     if (m_x != nullptr)
         XCloseDisplay(X(m_x));
     m_x = nullptr;
+    StopChild(m_server, SIGTERM);
     StopChild(m_wm, SIGTERM);
-    StopChild(m_server, SIGKILL);
 }
 
 void Display::Key(const std::string& keys) const {
@@ -834,6 +834,17 @@ unsigned long WaitForWindow(const Display& display, pid_t pid, const std::string
     unsigned long window = 0;
     Eventually([&] { return (window = display.WindowTitled(pid, title)) != 0; }, limit);
     return window;
+}
+
+unsigned long OpenAboutBox(const Display& display, pid_t pid) {
+    // Alt+Space opens the system menu; its last entry, "a", opens the box.
+    display.Key("alt+space");
+    if (!Eventually([&] { return display.PopupMenu() != 0; }, 10s))
+        return 0;
+    // The menu takes the keyboard once it is up.
+    std::this_thread::sleep_for(200ms);
+    display.Key("a");
+    return WaitForWindow(display, pid, "Zevraのﾊﾞｰｼﾞｮﾝ情報", 10s);
 }
 
 long FindInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted,

@@ -90,6 +90,8 @@ public:
     Display& operator=(const Display&) = delete;
 
     bool Ready() const { return m_x != nullptr; }
+    // The display's name, as DISPLAY has it.
+    const std::string& Name() const { return m_name; }
     bool HasWindowManager() const { return m_wm > 0; }
     Size ScreenSize() const;
 
@@ -206,6 +208,10 @@ private:
 // The first visible window of the program, once it has one.
 unsigned long WaitForWindow(const Display& display, pid_t pid, const std::string& title,
                             std::chrono::milliseconds limit = 20s);
+
+// The About box of the program's focused window, opened from its system menu
+// with the keyboard; 0 when it did not open.
+unsigned long OpenAboutBox(const Display& display, pid_t pid);
 
 // Lines from `from` on that equal the wanted ones in order, ignoring others:
 // the index after the last match, or -1 when they are not all there.

@@ -74,6 +74,9 @@ bool zv::backend::StartToolkit() {
         wxEntryCleanup();
         return false;
     }
+    // Replaces the toolkit's own handler, which ends the process all the same
+    // but not always with a word about why.
+    EndWhenTheDisplayIsLost();
     g_state = State::Running;
     return true;
 }
