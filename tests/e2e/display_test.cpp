@@ -3,6 +3,7 @@
 #include "desktop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -27,14 +28,11 @@ std::vector<std::string> OtherLines(const Program& zevra) {
 }
 
 TEST(MissingDisplay, OneLineNamesItAndTheStatusIsOne) {
-    // A display that was there and is no more.
-    std::string gone;
-    {
-        Display display(false);
-        ASSERT_TRUE(display.Ready());
-        gone = display.Name();
-        display.EndServer();
-    }
+    // A display nobody serves: far above the numbers the tests' servers take.
+    int number = 4000;
+    while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0)
+        ++number;
+    const std::string unserved = ":" + std::to_string(number);
     struct Case {
         const char* what;
         std::vector<std::string> environment;
@@ -43,7 +41,9 @@ TEST(MissingDisplay, OneLineNamesItAndTheStatusIsOne) {
     const Case cases[] = {
         {"not set", {"-u", "DISPLAY"}, "zevra: no display (DISPLAY is not set)"},
         {"empty", {"DISPLAY="}, "zevra: no display (DISPLAY is not set)"},
-        {"cannot be opened", {"DISPLAY=" + gone}, "zevra: cannot open display \"" + gone + "\""},
+        {"cannot be opened",
+         {"DISPLAY=" + unserved},
+         "zevra: cannot open display \"" + unserved + "\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

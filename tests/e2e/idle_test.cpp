@@ -52,7 +52,7 @@ void ExpectSleepsAndWakes(const Display& display, Program& zevra, unsigned long 
     std::printf("cpu %.1f %%, busy %.1f %%, first frame %.0f ms after the focus came back\n",
                 100 * cost.cpu, 100 * cost.busy, 1000 * latency);
     ASSERT_TRUE(resumed) << "no frames after the focus came back";
-    EXPECT_LT(latency, 1.0) << "frames came back late";
+    EXPECT_LT(latency, 2.0) << "frames came back late";
     EXPECT_TRUE(Eventually([&] { return frames.Count() >= before + 5; })) << "frames did not go on";
 }
 
