@@ -36,11 +36,14 @@ void ExpectSleepsAndWakes(const Display& display, Program& zevra, unsigned long 
     // Frames already on their way may still land, late on a crowded machine.
     ASSERT_TRUE(Eventually([&] { return frames.CountFor(300ms) == 0; }, 10s, 0ms))
         << "frames go on without the focus";
-    long before = frames.Count();
+    // The picture stays as it is: frames change it, while the repaint of the
+    // last one that the toolkit may still make does not.
+    Image still = display.GrabClient(window);
     Cost cost = CostOver(zevra, 3s);
     EXPECT_LT(cost.cpu, 0.2) << "processor share without the focus";
     EXPECT_LT(cost.busy, 0.2) << "main thread's busy share without the focus";
-    EXPECT_EQ(frames.Count(), before) << "drawn without the focus";
+    EXPECT_EQ(display.GrabClient(window), still) << "drawn without the focus";
+    long before = frames.Count();
 
     // Timed from the moment the server has the focus on the window.
     display.Activate(window);
