@@ -197,8 +197,15 @@ private:
     }
 
     bool Restore() {
-        return m_display.ActivateAndWait(m_window) &&
-               Eventually([&] { return !m_display.Iconic(m_window); }, 10s);
+        bool restored = m_display.ActivateAndWait(m_window) &&
+                        Eventually([&] { return !m_display.Iconic(m_window); }, 10s);
+        if (!restored)
+            std::printf("not restored: %s, %s, client %d x %d\n",
+                        m_display.Iconic(m_window) ? "iconic" : "not iconic",
+                        m_display.Focused(m_window) ? "focused" : "not focused",
+                        m_display.ClientSize(m_window).width,
+                        m_display.ClientSize(m_window).height);
+        return restored;
     }
 
     bool AboutBox() {
