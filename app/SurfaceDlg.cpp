@@ -67,10 +67,14 @@ BOOL CSurfaceDlg::OnInitDialog() {
 }
 
 void CSurfaceDlg::OnFrameTick() {
-    // Frames and pokes belong to the window the user is working in; an
-    // unfocused window does no work at all, not even the pause.
-    if (CWnd::GetFocus() != this)
+    // Frames and pokes belong to the window the user is working in. An
+    // unfocused window has nothing to do until something happens (the focus
+    // coming back among it): it sleeps until then instead of spinning the
+    // idle loop.
+    if (CWnd::GetFocus() != this) {
+        WaitMessage();
         return;
+    }
     // Down now, or pressed and released since the last tick: both count.
     if (GetAsyncKeyState(VK_SPACE) != 0)
         PokeCentre(m_field);

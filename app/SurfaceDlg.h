@@ -19,7 +19,8 @@ public:
 
     // One idle tick: while this window holds the keyboard focus, pokes the
     // surface if the space bar is down, pulls the node under the pointer while
-    // the left button is held, and draws one frame.
+    // the left button is held, and draws one frame; otherwise waits for the
+    // next message.
     void OnFrameTick();
     // Builds the graphics when asked to, then draws and presents one frame.
     void RenderFrame();

@@ -64,7 +64,7 @@ template <class Condition> bool Eventually(Condition condition) {
 
 TEST(Program, WithoutADisplayEndsWithStatusOne) {
     std::string output = Output("env -u DISPLAY " ZV_ZEVRA " 2>&1; echo \"status $?\"");
-    EXPECT_EQ(output, "The program has no main window to run.\nstatus 1\n");
+    EXPECT_EQ(output, "zevra: no display (DISPLAY is not set)\nstatus 1\n");
 }
 
 TEST(Program, DrawsThePictureOnWhiteFollowsAResizeAndEndsWithZeroOnEscape) {

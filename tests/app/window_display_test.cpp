@@ -167,8 +167,12 @@ TEST_F(MainWindowTest, ATickWhileAnotherWindowHasTheFocusDoesNothing) {
     Settle();
     DisplacementField field = dlg->m_field;
 
-    for (int tick = 0; tick < 3; ++tick)
+    // Each tick sleeps until a message is waiting, and leaves it waiting.
+    for (int tick = 0; tick < 3; ++tick) {
+        PostMessageA(hwnd, WM_NULL, 0, 0);
         dlg->OnFrameTick();
+        EXPECT_TRUE(zv::user::MessageWaiting()) << "tick " << tick;
+    }
 
     EXPECT_EQ(Calls(), std::vector<std::string>{});
     EXPECT_TRUE(SameField(dlg->m_field, field)) << "neither poked nor stepped";

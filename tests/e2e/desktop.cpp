@@ -611,6 +611,21 @@ unsigned long Display::CreateWindow(int left, int top, int width, int height) co
     return window;
 }
 
+void Display::FocusNothing() const {
+    ::Display* x = X(m_x);
+    XSetInputFocus(x, None, RevertToNone, CurrentTime);
+    XSync(x, False);
+}
+
+void Display::EndServer() {
+    // Our own connection first: losing it would end the test process.
+    if (m_x != nullptr)
+        XCloseDisplay(X(m_x));
+    m_x = nullptr;
+    StopChild(m_server, SIGTERM);
+    StopChild(m_wm, SIGTERM);
+}
+
 void Display::Key(const std::string& keys) const {
     std::vector<std::string> names = SplitKeys(keys);
     for (const std::string& name : names)
@@ -759,6 +774,39 @@ bool Program::Running() {
     return true;
 }
 
+double Program::CpuSeconds() const {
+    std::string stat = ReadAll("/proc/" + std::to_string(m_pid) + "/stat");
+    // The name in parentheses may hold spaces; the fields count from after it.
+    size_t end = stat.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    // Fields 3 to 13, then utime and stime in clock ticks.
+    for (int i = 3; i <= 13; ++i)
+        fields >> field;
+    unsigned long long user = 0, system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double Program::BusySeconds() const {
+    // Nanoseconds on a processor, then waiting in a run queue.
+    std::istringstream in(ReadAll("/proc/" + std::to_string(m_pid) + "/schedstat"));
+    unsigned long long running = 0, waiting = 0;
+    if (!(in >> running >> waiting))
+        return -1;
+    return static_cast<double>(running + waiting) / 1e9;
+}
+
+long Program::ResidentKb() const {
+    std::istringstream status(ReadAll("/proc/" + std::to_string(m_pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
 int Program::WaitForExit(std::chrono::milliseconds limit) {
     if (!Eventually([&] { return !Running(); }, limit, 20ms)) {
         kill(m_pid, SIGKILL);
@@ -797,6 +845,17 @@ unsigned long WaitForWindow(const Display& display, pid_t pid, const std::string
     unsigned long window = 0;
     Eventually([&] { return (window = display.WindowTitled(pid, title)) != 0; }, limit);
     return window;
+}
+
+unsigned long OpenAboutBox(const Display& display, pid_t pid) {
+    // Alt+Space opens the system menu; its last entry, "a", opens the box.
+    display.Key("alt+space");
+    if (!Eventually([&] { return display.PopupMenu() != 0; }, 10s))
+        return 0;
+    // The menu takes the keyboard once it is up.
+    std::this_thread::sleep_for(200ms);
+    display.Key("a");
+    return WaitForWindow(display, pid, "Zevraのﾊﾞｰｼﾞｮﾝ情報", 10s);
 }
 
 long FindInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted,

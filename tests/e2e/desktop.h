@@ -90,6 +90,8 @@ public:
     Display& operator=(const Display&) = delete;
 
     bool Ready() const { return m_x != nullptr; }
+    // The display's name, as DISPLAY has it.
+    const std::string& Name() const { return m_name; }
     bool HasWindowManager() const { return m_wm > 0; }
     Size ScreenSize() const;
 
@@ -120,6 +122,11 @@ public:
     void Iconify(unsigned long window) const;
     // A managed window of the test's own, to take the focus away.
     unsigned long CreateWindow(int x, int y, int width, int height) const;
+    // Leaves the keyboard focus on no window at all.
+    void FocusNothing() const;
+    // Ends the X server (and the window manager) under the running clients;
+    // the display is no longer ready afterwards.
+    void EndServer();
 
     // Real input, as from the keyboard and the mouse (not synthetic events,
     // which the toolkit ignores). Keys are X keysym names; "alt+space" holds
@@ -175,6 +182,15 @@ public:
 
     pid_t Pid() const { return m_pid; }
     bool Running();
+    // Processor time used so far by all its threads (user and system), in
+    // seconds, from /proc.
+    double CpuSeconds() const;
+    // Time its main thread has been running or ready to run, in seconds: a
+    // busy loop shows as busy here even when a crowded machine gives it
+    // little processor time.
+    double BusySeconds() const;
+    // Resident memory in kB; -1 once it has ended.
+    long ResidentKb() const;
     // The exit status; -1 if it has not ended within the time (it is then
     // killed) or was ended by a signal.
     int WaitForExit(std::chrono::milliseconds limit = 20s);
@@ -195,6 +211,10 @@ private:
 // The first visible window of the program, once it has one.
 unsigned long WaitForWindow(const Display& display, pid_t pid, const std::string& title,
                             std::chrono::milliseconds limit = 20s);
+
+// The About box of the program's focused window, opened from its system menu
+// with the keyboard; 0 when it did not open.
+unsigned long OpenAboutBox(const Display& display, pid_t pid);
 
 // Lines from `from` on that equal the wanted ones in order, ignoring others:
 // the index after the last match, or -1 when they are not all there.

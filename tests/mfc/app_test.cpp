@@ -91,7 +91,8 @@ TEST(ProgramOnTheLibrary, StartsWithSizeAndMoveBeforeInitDialogAndEndsWithStatus
 TEST(ProgramOnTheLibrary, WithoutADisplayEndsWithStatusOne) {
     Outcome outcome = RunProgram(std::string("env -u DISPLAY ") + ZV_PROBE_APP + " 2>&1");
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.lines, std::vector<std::string>{"The program has no main window to run."});
+    EXPECT_EQ(outcome.lines,
+              std::vector<std::string>{"zv_mfc_probe_app: no display (DISPLAY is not set)"});
 }
 
 } // namespace

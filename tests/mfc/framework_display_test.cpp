@@ -3,12 +3,15 @@
 #include "display_support.h"
 #include "probe_resources.h"
 
+#include <mfc/idle_count.h>
 #include <platform/afx.h>
 #include <platform_testing/hooks.h>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zv::test {
@@ -263,6 +266,14 @@ public:
     std::function<void(LONG)> step;
     bool alwaysMore = true;
 };
+
+TEST(IdleCount, GrowsByOneAndStaysAtTheTopOfItsRange) {
+    const LONG kTop = std::numeric_limits<LONG>::max();
+    const std::pair<LONG, LONG> cases[] = {
+        {0, 1}, {1, 2}, {41, 42}, {kTop - 1, kTop}, {kTop, kTop}};
+    for (auto [count, next] : cases)
+        EXPECT_EQ(zv::afx::NextIdleCount(count), next) << count;
+}
 
 TEST_F(Framework, IdleCountsRestartAfterEachMessageAndRunEndsWithTheMainWindow) {
     CScriptedApp app;

@@ -193,6 +193,37 @@ TEST_F(Windows, SpaceBarStateIsTheKeyWhileFocusedPlusPressesSinceTheLastPoll) {
     server.DestroyWindow(other);
 }
 
+TEST_F(Windows, WaitMessageSleepsUntilSomethingIsWaitingAndLeavesItThere) {
+    HWND hwnd = Dialog(IDD_PROBE_MAIN);
+    unsigned long xWindow = WaitForXWindow("Probe Main");
+    ASSERT_TRUE(FocusOn(hwnd, xWindow));
+    unsigned long other = server.CreateWindow(0, 0, 50, 50);
+    server.Focus(other);
+    ASSERT_TRUE(PumpUntil([] { return GetFocus() == nullptr; }));
+
+    // A posted message: back at once, the message still there to be handled.
+    PostMessageA(hwnd, WM_USER, 0, 0);
+    WaitMessage();
+    EXPECT_TRUE(zv::user::MessageWaiting());
+    EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_USER); }));
+
+    // The focus given back on the server wakes the wait by itself; a move of
+    // the window much later stands guard against waiting for good.
+    std::string window = std::to_string(xWindow);
+    Shell("(sleep 0.3; xdotool windowfocus " + window + "; sleep 20; xdotool windowmove " + window +
+          " 0 0) >/dev/null 2>&1 &");
+    auto from = std::chrono::steady_clock::now();
+    int exitCode = 0;
+    while (GetFocus() != hwnd && std::chrono::steady_clock::now() - from < 30s) {
+        WaitMessage();
+        while (zv::user::MessageWaiting())
+            zv::user::DispatchNextMessage(exitCode);
+    }
+    EXPECT_EQ(GetFocus(), hwnd);
+    EXPECT_LT(std::chrono::steady_clock::now() - from, 10s) << "woken by the guard alone";
+    server.DestroyWindow(other);
+}
+
 std::vector<UINT> ItemIds(HMENU menu) {
     std::vector<UINT> ids;
     for (int i = 0; i < GetMenuItemCount(menu); ++i)

@@ -9,8 +9,11 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <glib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -71,6 +74,9 @@ bool zv::backend::StartToolkit() {
         wxEntryCleanup();
         return false;
     }
+    // Replaces the toolkit's own handler, which ends the process all the same
+    // but not always with a word about why.
+    EndWhenTheDisplayIsLost();
     g_state = State::Running;
     return true;
 }
@@ -106,6 +112,31 @@ void LoopDispatch() {
     if (!wxTheApp->HasPendingEvents())
         Loop()->Dispatch();
     wxTheApp->ProcessPendingEvents();
+}
+
+void LoopWait() {
+    // Without a running toolkit nothing could ever arrive.
+    if (g_state != State::Running || wxTheApp->HasPendingEvents())
+        return;
+    // One turn of the toolkit's main context without its dispatch: the
+    // sources are asked whether they are ready, their descriptors polled
+    // without a time limit (a timer's due time bounds it), and whatever
+    // became ready stays for the next dispatch.
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context))
+        return;
+    static std::vector<GPollFD> fds(16);
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    gint timeout = -1;
+    gint count;
+    while ((count = g_main_context_query(context, priority, &timeout, fds.data(),
+                                         static_cast<gint>(fds.size()))) >
+           static_cast<gint>(fds.size()))
+        fds.resize(static_cast<size_t>(count));
+    g_main_context_get_poll_func(context)(fds.data(), static_cast<guint>(count), timeout);
+    g_main_context_check(context, priority, fds.data(), count);
+    g_main_context_release(context);
 }
 
 void LoopIdle() {

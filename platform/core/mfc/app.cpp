@@ -2,12 +2,14 @@
 #include <platform/afx.h>
 
 #include "handle_maps.h"
+#include "idle_count.h"
 
 #include <user/message_loop.h>
 
 #include <unistd.h>
 
 #include <climits>
+#include <limits>
 
 namespace {
 
@@ -33,9 +35,11 @@ int CWinThread::Run() {
     bool idle = true;
     LONG idleCount = 0;
     for (;;) {
-        while (idle && !zv::user::MessageWaiting())
-            if (!OnIdle(idleCount++))
+        while (idle && !zv::user::MessageWaiting()) {
+            if (!OnIdle(idleCount))
                 idle = false;
+            idleCount = zv::afx::NextIdleCount(idleCount);
+        }
         int exitCode = 0;
         if (!zv::user::DispatchNextMessage(exitCode)) {
             m_nExitCode = exitCode;
@@ -44,6 +48,11 @@ int CWinThread::Run() {
         idle = true;
         idleCount = 0;
     }
+}
+
+LONG zv::afx::NextIdleCount(LONG count) {
+    // A loop that idles for good must not run the count past its range.
+    return count < std::numeric_limits<LONG>::max() ? count + 1 : count;
 }
 
 BOOL CWinThread::OnIdle(LONG lCount) {

@@ -7,6 +7,10 @@
 
 namespace zv::display {
 
+std::string DisplayProblem() {
+    return backend::DisplayProblem();
+}
+
 ScreenFormat GetScreenFormat() {
     // Asked once: the runtime modules query it for every surface they make.
     static const ScreenFormat format = [] {

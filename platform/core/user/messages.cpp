@@ -114,6 +114,12 @@ void WINAPI PostQuitMessage(int nExitCode) {
     zv::backend::WakeUp();
 }
 
+BOOL WINAPI WaitMessage() {
+    if (!Quit().posted)
+        zv::backend::LoopWait();
+    return TRUE;
+}
+
 LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam,
                                LPARAM lParam) {
     return lpPrevWndFunc != nullptr ? lpPrevWndFunc(hWnd, Msg, wParam, lParam) : 0;

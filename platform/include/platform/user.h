@@ -282,6 +282,10 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // Asks the message loop to end with this exit code.
 void WINAPI PostQuitMessage(int nExitCode);
+// Sleeps until something is waiting for the message loop (an event from the
+// display, a posted message, the quit message) and leaves it waiting; at once
+// when something already is, or when there is no display to hear from.
+BOOL WINAPI WaitMessage();
 LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam,
                                LPARAM lParam);
 // The platform's processing of a message nobody else handled.

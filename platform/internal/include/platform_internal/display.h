@@ -4,6 +4,8 @@
 
 #include <platform/types.h>
 
+#include <string>
+
 namespace zv::display {
 
 struct ScreenFormat {
@@ -23,5 +25,9 @@ ScreenFormat GetScreenFormat();
 // window. Called once per frame: it must be fast.
 bool PresentToWindow(HWND hwnd, int screenX, int screenY, int width, int height, const void* pixels,
                      int pitch);
+
+// Empty when the display can be opened; otherwise why not, in words that
+// name it: "no display (DISPLAY is not set)", "cannot open display \":99\"".
+std::string DisplayProblem();
 
 } // namespace zv::display

@@ -5,6 +5,8 @@
 #include <platform_internal/display.h>
 #include <platform/types.h>
 
+#include <string>
+
 namespace zv::backend {
 
 // Starts the toolkit on first use, forcing the X11 backend and loading the
@@ -22,6 +24,13 @@ int DefaultButton(UINT type);
 // Maps the face names of the program's dialogs to the installed Japanese
 // Gothic fonts; the toolkit must not have loaded fonts yet.
 bool LoadFontAliases();
+
+// Empty when the display that DISPLAY names can be opened; otherwise why
+// not, naming it.
+std::string DisplayProblem();
+// From now on a lost connection to the display ends the process with status
+// 1 and one line on standard error that names the display.
+void EndWhenTheDisplayIsLost();
 
 // The default screen's format; false when no X server answers.
 bool QueryScreenFormat(display::ScreenFormat& format);

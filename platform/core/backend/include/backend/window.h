@@ -148,12 +148,14 @@ void Update(NativeWindow& window);
 // The message loop (toolkit.cpp).
 
 // The message loop. Pending: something waits to be dispatched. Dispatch:
-// handles what waits, or waits for something and handles it. Idle: the
-// toolkit's own idle work (deferred deletion, updates). Post: runs the call
-// from the running loop, a modal one included. WakeUp: makes a waiting
-// Dispatch return.
+// handles what waits, or waits for something and handles it. Wait: waits for
+// something to be waiting without handling it (at once without a toolkit).
+// Idle: the toolkit's own idle work (deferred deletion, updates). Post: runs
+// the call from the running loop, a modal one included. WakeUp: makes a
+// waiting Dispatch or Wait return.
 bool LoopPending();
 void LoopDispatch();
+void LoopWait();
 void LoopIdle();
 bool Post(std::function<void()> call);
 void WakeUp();
