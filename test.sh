@@ -1,11 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Zevra and runs the whole test suite.
+# Installs what is missing, builds Zevra and runs the whole test suite; then
+# builds it again with the address and undefined-behaviour sanitizers and runs
+# the suite once more, where any finding fails the run. ZEVRA_SANITIZERS=off
+# leaves the second run out.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
-# Display tests drive real windows with xdotool; on a loaded machine one can
-# miss its moment, so a failing test gets one more run before it counts.
-cd "$build" && ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+run_suite() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
+    cmake --build "$dir" -j"$(nproc)"
+    # Display tests drive real windows with xdotool; on a loaded machine one
+    # can miss its moment, so a failing test gets one more run before it counts.
+    (cd "$dir" && ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2)
+}
+
+run_suite "$build" -DZEVRA_SANITIZE=OFF
+if [ "${ZEVRA_SANITIZERS:-on}" != off ]; then
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    run_suite "$build-sanitize" -DZEVRA_SANITIZE=ON
+fi

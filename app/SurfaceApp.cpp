@@ -7,7 +7,7 @@
 #include <cstdio>
 
 BEGIN_MESSAGE_MAP(CSurfaceApp, CWinApp)
-    ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+ON_COMMAND(ID_HELP, CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
 CSurfaceApp::CSurfaceApp() : m_pFrameWnd(nullptr) {}

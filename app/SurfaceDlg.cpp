@@ -33,13 +33,13 @@ void CSurfaceDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BEGIN_MESSAGE_MAP(CSurfaceDlg, CDialog)
-    ON_WM_SYSCOMMAND()
-    ON_WM_PAINT()
-    ON_WM_QUERYDRAGICON()
-    ON_WM_CLOSE()
-    ON_WM_SIZE()
-    ON_WM_DESTROY()
-    ON_WM_MOVE()
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_WM_CLOSE()
+ON_WM_SIZE()
+ON_WM_DESTROY()
+ON_WM_MOVE()
 END_MESSAGE_MAP()
 
 BOOL CSurfaceDlg::OnInitDialog() {

@@ -144,6 +144,6 @@ struct DeviceSearch {
 
 // IDirect3D2::EnumDevices' callback with a DeviceSearch as its context; goes
 // through every device, so always D3DENUMRET_OK.
-HRESULT CALLBACK HXPEnumDeviceCallback(GUID* lpGuid, LPSTR lpDeviceDescription,
-                                       LPSTR lpDeviceName, LPD3DDEVICEDESC lpD3DHWDeviceDesc,
+HRESULT CALLBACK HXPEnumDeviceCallback(GUID* lpGuid, LPSTR lpDeviceDescription, LPSTR lpDeviceName,
+                                       LPD3DDEVICEDESC lpD3DHWDeviceDesc,
                                        LPD3DDEVICEDESC lpD3DHELDeviceDesc, LPVOID lpContext);

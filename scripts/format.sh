@@ -19,12 +19,10 @@ if ! $check; then
     clang-format -i "${files[@]}"
     exit 0
 fi
-off=()
-for f in "${files[@]}"; do
-    clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || off+=("$f")
-done
-if [ ${#off[@]} -gt 0 ]; then
-    printf 'not formatted (run scripts/format.sh): %s\n' "${off[@]}" >&2
+# One run over every file; its warnings name the files that are off.
+if ! report=$(clang-format --dry-run -Werror "${files[@]}" 2>&1); then
+    echo "not formatted (run scripts/format.sh):" >&2
+    grep -oE '^[^:]+\.(cpp|h):[0-9]+:[0-9]+: error' <<<"$report" | cut -d: -f1 | sort -u >&2
     exit 1
 fi
 echo "${#files[@]} files formatted"

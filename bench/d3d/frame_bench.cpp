@@ -28,9 +28,9 @@ const DisplacementField& Field() {
 
 struct Module {
     HMODULE handle = LoadLibraryA("ddraw.dll");
-    decltype(&DirectDrawCreate) create =
-        handle ? reinterpret_cast<decltype(&DirectDrawCreate)>(GetProcAddress(handle, "DirectDrawCreate"))
-               : nullptr;
+    decltype(&DirectDrawCreate) create = handle ? reinterpret_cast<decltype(&DirectDrawCreate)>(
+                                                      GetProcAddress(handle, "DirectDrawCreate"))
+                                                : nullptr;
 };
 
 void BM_Device(benchmark::State& state, GUID device) {
@@ -130,7 +130,8 @@ public:
 
 std::string Cell(Recorder::Range r) {
     char text[32];
-    std::snprintf(text, sizeof text, "%7.3f (+%5.1f%%)", r.best, 100.0 * (r.worst - r.best) / r.best);
+    std::snprintf(text, sizeof text, "%7.3f (+%5.1f%%)", r.best,
+                  100.0 * (r.worst - r.best) / r.best);
     return text;
 }
 

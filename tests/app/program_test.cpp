@@ -79,8 +79,8 @@ TEST(Program, DrawsThePictureOnWhiteFollowsAResizeAndEndsWithZeroOnEscape) {
     std::string window = std::to_string(std::stoul(found));
 
     // Larger than the grid, so that the white background shows beside it.
-    ASSERT_TRUE(
-        Shell("timeout 15 xdotool windowsize --sync " + window + " 700 600 windowfocus --sync " + window));
+    ASSERT_TRUE(Shell("timeout 15 xdotool windowsize --sync " + window +
+                      " 700 600 windowfocus --sync " + window));
     POINT origin = server.ScreenOrigin(std::stoul(window));
     auto at = [&](int x, int y) { return server.PixelAt(origin.x + x, origin.y + y); };
     const std::pair<int, int> kInside[] = {{kGridPixels / 2, kGridPixels / 2},

@@ -200,9 +200,9 @@ TEST_F(MainWindowTest, TheAboutCommandOpensTheAboutBoxModally) {
         std::string pid = std::to_string(getpid());
         std::string list = "xdotool search --onlyvisible --pid " + pid;
         InBackground closer("for i in $(seq 300); do [ $(" + list +
-                                " | wc -l) -ge 2 ] && break; sleep 0.05; done; " +
-                            "for w in $(" + list + "); do xdotool getwindowname $w; done > " +
-                            names + "; for w in $(" + list +
+                            " | wc -l) -ge 2 ] && break; sleep 0.05; done; " + "for w in $(" +
+                            list + "); do xdotool getwindowname $w; done > " + names +
+                            "; for w in $(" + list +
                             "); do [ \"$(xdotool getwindowname $w)\" = Zevra ] || "
                             "timeout 15 xdotool windowfocus --sync $w key Escape; done");
         SendMessageA(hwnd, WM_SYSCOMMAND, command, 0);

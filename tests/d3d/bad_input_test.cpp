@@ -71,10 +71,12 @@ TEST_F(BadInput, WildCoordinatesStayInsideTheViewport) {
         {"far left", {Vertex(-1e9f, 0), Vertex(-1e9f + 5, 0), Vertex(-1e9f, 16)}},
         {"covering everything", {Vertex(-1e7f, -1e7f), Vertex(1e7f, -1e7f), Vertex(0, 1e7f)}},
         {"degenerate", {Vertex(8, 8), Vertex(8, 8), Vertex(8, 8)}},
-        {"depth out of range", {Vertex(0, 0, ~0u, -5.0f), Vertex(16, 0, ~0u, 1e30f),
-                                Vertex(0, 16, ~0u, kNaN)}},
-        {"odd w", {{0, 0, 0.5f, 0, ~0u, 0, 0, 0}, {16, 0, 0.5f, -1, ~0u, 0, 1e30f, 0},
-                   {0, 16, 0.5f, kNaN, ~0u, 0, 0, kNaN}}},
+        {"depth out of range",
+         {Vertex(0, 0, ~0u, -5.0f), Vertex(16, 0, ~0u, 1e30f), Vertex(0, 16, ~0u, kNaN)}},
+        {"odd w",
+         {{0, 0, 0.5f, 0, ~0u, 0, 0, 0},
+          {16, 0, 0.5f, -1, ~0u, 0, 1e30f, 0},
+          {0, 16, 0.5f, kNaN, ~0u, 0, 0, kNaN}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,11 +91,11 @@ TEST_F(BadInput, WildTextureCoordinatesSampleInsideTheTexture) {
     WritePixels(texture.Get(), 1, std::vector<uint32_t>(16, 1));
     auto palette = Palette({{0, 0, 0, 0}, {255, 0, 0, 0}});
     ASSERT_EQ(texture->SetPalette(palette.Get()), DD_OK);
-    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE,
-                                     HandleOf(texture.Get(), device.Get())),
-              D3D_OK);
-    for (DWORD address : {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP,
-                          D3DTADDRESS_BORDER}) {
+    ASSERT_EQ(
+        device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, HandleOf(texture.Get(), device.Get())),
+        D3D_OK);
+    for (DWORD address :
+         {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER}) {
         SCOPED_TRACE(address);
         ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREADDRESS, address), D3D_OK);
         for (float uv : {kNaN, kHuge, -kHuge, 1e9f, -1e9f}) {
@@ -135,8 +137,11 @@ TEST_F(BadInput, ClearRectanglesFarOutsideAreClipped) {
     auto white = Material({1, 1, 1, 1});
     ASSERT_EQ(viewport->SetBackground(HandleOf(white.Get(), device.Get())), D3D_OK);
     const LONG big = std::numeric_limits<LONG>::max(), small = std::numeric_limits<LONG>::min();
-    D3DRECT rects[] = {{small, small, big, big}, {big, big, small, small}, {20, 20, 30, 30},
-                       {-30, -30, -20, -20}, {8, 8, 8, 8}};
+    D3DRECT rects[] = {{small, small, big, big},
+                       {big, big, small, small},
+                       {20, 20, 30, 30},
+                       {-30, -30, -20, -20},
+                       {8, 8, 8, 8}};
     ASSERT_EQ(viewport->Clear(5, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), D3D_OK);
     EXPECT_EQ(TouchedOutside(), 0);
     EXPECT_EQ(ColourAt(target.Get(), 4, 4), 0xFFFFFFu);

@@ -55,8 +55,7 @@ protected:
     TargetWithDepth TargetAndZBuffer(int width, int height, DWORD depth = 16,
                                      const DDPIXELFORMAT& format = kXrgb8888) {
         TargetWithDepth made;
-        made.target =
-            Offscreen(width, height, &format, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+        made.target = Offscreen(width, height, &format, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
         if (depth != 0) {
             made.zBuffer = ZBuffer(width, height, depth);
             EXPECT_EQ(made.target->AddAttachedSurface(made.zBuffer.Get()), DD_OK);
@@ -120,9 +119,9 @@ protected:
     // surface.
     static D3DTEXTUREHANDLE HandleOf(IDirectDrawSurface* surface, IDirect3DDevice2* device) {
         Com<IDirect3DTexture2> texture;
-        EXPECT_EQ(surface->QueryInterface(IID_IDirect3DTexture2,
-                                          reinterpret_cast<void**>(texture.Put())),
-                  S_OK);
+        EXPECT_EQ(
+            surface->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void**>(texture.Put())),
+            S_OK);
         D3DTEXTUREHANDLE handle = 0;
         if (texture) {
             EXPECT_EQ(texture->GetHandle(device, &handle), D3D_OK);

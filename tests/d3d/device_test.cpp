@@ -120,15 +120,20 @@ TEST_F(DeviceTest, RenderStatesReachTheDrawing) {
     // Drawn over blue; the quad is clockwise on the screen.
     const Case cases[] = {
         {"opaque", {}, RGBA_MAKE(255, 0, 0, 255), kRed},
-        {"culled clockwise", {{D3DRENDERSTATE_CULLMODE, D3DCULL_CW}}, RGBA_MAKE(255, 0, 0, 255),
+        {"culled clockwise",
+         {{D3DRENDERSTATE_CULLMODE, D3DCULL_CW}},
+         RGBA_MAKE(255, 0, 0, 255),
          kBlue},
-        {"depth test never passes", {{D3DRENDERSTATE_ZFUNC, D3DCMP_NEVER}},
-         RGBA_MAKE(255, 0, 0, 255), kBlue},
+        {"depth test never passes",
+         {{D3DRENDERSTATE_ZFUNC, D3DCMP_NEVER}},
+         RGBA_MAKE(255, 0, 0, 255),
+         kBlue},
         {"half transparent",
          {{D3DRENDERSTATE_BLENDENABLE, TRUE},
           {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
           {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA}},
-         RGBA_MAKE(255, 0, 0, 0), kBlue},
+         RGBA_MAKE(255, 0, 0, 0),
+         kBlue},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,9 +341,9 @@ TEST_F(DeviceTest, DepthIsTestedAtEveryDepthOfZBuffer) {
         // Near over the left half, then far over all of it; then a nearer
         // one that only just passes over the right half.
         ASSERT_EQ(d->BeginScene(), D3D_OK);
-        for (const auto& quad : {Quad(0, 0, 4, 8, 0xFFFF0000, 0.25f),
-                                 Quad(0, 0, 8, 8, 0xFF00FF00, 0.75f),
-                                 Quad(4, 0, 8, 8, 0xFF0000FF, 0.7499f)}) {
+        for (const auto& quad :
+             {Quad(0, 0, 4, 8, 0xFFFF0000, 0.25f), Quad(0, 0, 8, 8, 0xFF00FF00, 0.75f),
+              Quad(4, 0, 8, 8, 0xFF0000FF, 0.7499f)}) {
             auto copy = quad;
             ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DVT_TLVERTEX, copy.data(), 4, 0),
                       D3D_OK);

@@ -14,8 +14,8 @@ struct DeviceRecord {
     D3DDEVICEDESC software;
 };
 
-HRESULT CALLBACK RecordDevice(GUID* guid, LPSTR description, LPSTR name,
-                              LPD3DDEVICEDESC hardware, LPD3DDEVICEDESC software, LPVOID context) {
+HRESULT CALLBACK RecordDevice(GUID* guid, LPSTR description, LPSTR name, LPD3DDEVICEDESC hardware,
+                              LPD3DDEVICEDESC software, LPVOID context) {
     auto* records = static_cast<std::vector<DeviceRecord>*>(context);
     records->push_back({*guid, description, name, *hardware, *software});
     // Scribbles on what it was given, which must change nothing for the next.
@@ -131,12 +131,8 @@ TEST_F(Enumeration, EveryTextureFormatOfferedIsSampled) {
         int bytes;
     };
     const Expected expected[] = {
-        {kPalette8, 7, 1},
-        {kRgb565, 0xF800, 2},
-        {kXrgb1555, 0x7C00, 2},
-        {kArgb1555, 0xFC00, 2},
-        {kRgb888, 0xFF0000, 3},
-        {kXrgb8888, 0xFF0000, 4},
+        {kPalette8, 7, 1},          {kRgb565, 0xF800, 2},   {kXrgb1555, 0x7C00, 2},
+        {kArgb1555, 0xFC00, 2},     {kRgb888, 0xFF0000, 3}, {kXrgb8888, 0xFF0000, 4},
         {kArgb8888, 0xFFFF0000, 4},
     };
     ASSERT_EQ(offered.size(), std::size(expected));

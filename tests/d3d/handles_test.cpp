@@ -164,9 +164,9 @@ TEST_F(Handles, OnlyTextureSurfacesInSampledFormatsAreTextures) {
 
     for (const DDPIXELFORMAT& format : {kXbgr8888, kRgb332}) {
         auto odd = TextureSurface(2, 2, format);
-        ASSERT_EQ(odd->QueryInterface(IID_IDirect3DTexture2,
-                                      reinterpret_cast<void**>(texture.Put())),
-                  S_OK);
+        ASSERT_EQ(
+            odd->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void**>(texture.Put())),
+            S_OK);
         D3DTEXTUREHANDLE handle = 0;
         EXPECT_EQ(texture->GetHandle(device.Get(), &handle), D3DERR_TEXTURE_NO_SUPPORT);
         EXPECT_EQ(texture->GetHandle(nullptr, &handle), DDERR_INVALIDPARAMS);
@@ -181,7 +181,8 @@ TEST_F(Handles, OnlyTextureSurfacesInSampledFormatsAreTextures) {
               S_OK);
     EXPECT_EQ(back.Get(), red.Get());
     Com<IUnknown> identity, surfaceIdentity;
-    ASSERT_EQ(texture->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.Put())), S_OK);
+    ASSERT_EQ(texture->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.Put())),
+              S_OK);
     ASSERT_EQ(red->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(surfaceIdentity.Put())),
               S_OK);
     EXPECT_EQ(identity.Get(), surfaceIdentity.Get());
@@ -227,9 +228,9 @@ TEST_F(Handles, ALostTextureIsNotSampled) {
 
 Com<IDirect3DTexture2> TextureOf(IDirectDrawSurface* surface) {
     Com<IDirect3DTexture2> texture;
-    EXPECT_EQ(surface->QueryInterface(IID_IDirect3DTexture2,
-                                      reinterpret_cast<void**>(texture.Put())),
-              S_OK);
+    EXPECT_EQ(
+        surface->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void**>(texture.Put())),
+        S_OK);
     return texture;
 }
 

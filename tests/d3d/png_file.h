@@ -41,7 +41,7 @@ inline bool WritePng(const std::string& path, const std::vector<uint32_t>& pixel
     std::vector<uint8_t> header;
     put32(header, static_cast<uint32_t>(width));
     put32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter, no interlace
     chunk("IHDR", header);
 
     // Each row: filter type 0, then R, G, B per pixel.
@@ -59,14 +59,14 @@ inline bool WritePng(const std::string& path, const std::vector<uint32_t>& pixel
     size_t at = 0;
     do {
         const size_t size = std::min<size_t>(raw.size() - at, 65535);
-        zlib.push_back(at + size == raw.size() ? 1 : 0);  // the last block says so
+        zlib.push_back(at + size == raw.size() ? 1 : 0); // the last block says so
         zlib.insert(zlib.end(), {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
                                  static_cast<uint8_t>(~size), static_cast<uint8_t>(~size >> 8)});
         zlib.insert(zlib.end(), raw.begin() + static_cast<ptrdiff_t>(at),
                     raw.begin() + static_cast<ptrdiff_t>(at + size));
         at += size;
     } while (at < raw.size());
-    uint32_t a = 1, b = 0;  // Adler-32 of the raw rows
+    uint32_t a = 1, b = 0; // Adler-32 of the raw rows
     for (uint8_t byte : raw) {
         a = (a + byte) % 65521;
         b = (b + a) % 65521;
@@ -76,7 +76,8 @@ inline bool WritePng(const std::string& path, const std::vector<uint32_t>& pixel
     chunk("IEND", {});
 
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
     return static_cast<bool>(out);
 }
 

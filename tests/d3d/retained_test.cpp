@@ -66,8 +66,8 @@ TEST_F(UnderRetainedMode, TheFramesClearAndDrawLand) {
     Retained retained = Wrap(device.Get());
     ASSERT_TRUE(retained.device);
     Com<IDirect3DRMViewport> rmViewport;
-    ASSERT_EQ(retained.rm->CreateViewport(retained.device.Get(), retained.camera.Get(), 0, 0,
-                                          width, height, rmViewport.Put()),
+    ASSERT_EQ(retained.rm->CreateViewport(retained.device.Get(), retained.camera.Get(), 0, 0, width,
+                                          height, rmViewport.Put()),
               D3DRM_OK);
     Com<IDirect3DRMDevice2>& rmDevice = retained.device;
 
@@ -105,9 +105,9 @@ TEST_F(UnderRetainedMode, ClearsAndDrawingKeepToTheViewportsRectangle) {
     Retained retained = Wrap(device.Get());
     ASSERT_TRUE(retained.device);
     Com<IDirect3DRMViewport> rmViewport;
-    ASSERT_EQ(retained.rm->CreateViewport(
-                  retained.device.Get(), retained.camera.Get(), inside.left, inside.top,
-                  inside.right - inside.left, inside.bottom - inside.top, rmViewport.Put()),
+    ASSERT_EQ(retained.rm->CreateViewport(retained.device.Get(), retained.camera.Get(), inside.left,
+                                          inside.top, inside.right - inside.left,
+                                          inside.bottom - inside.top, rmViewport.Put()),
               D3DRM_OK);
     Com<IDirect3DViewport2> immediate = ImmediateOf(rmViewport.Get());
     ASSERT_TRUE(immediate);
@@ -119,8 +119,8 @@ TEST_F(UnderRetainedMode, ClearsAndDrawingKeepToTheViewportsRectangle) {
     auto pixels = Colours(target.Get());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const bool in = x >= inside.left && x < inside.right && y >= inside.top &&
-                            y < inside.bottom;
+            const bool in =
+                x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
             ASSERT_EQ(pixels[y * width + x], in ? 0xFFFFFFu : 0x123456u) << x << "," << y;
         }
 
@@ -133,8 +133,8 @@ TEST_F(UnderRetainedMode, ClearsAndDrawingKeepToTheViewportsRectangle) {
     pixels = Colours(target.Get());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const bool in = x >= inside.left && x < inside.right && y >= inside.top &&
-                            y < inside.bottom;
+            const bool in =
+                x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
             ASSERT_EQ(pixels[y * width + x], in ? 0xFF0000u : 0x123456u) << x << "," << y;
         }
 }

@@ -45,7 +45,6 @@ protected:
         display.Key("a");
         return WaitForWindow(display, zevra.Pid(), kAboutTitle, 10s);
     }
-
 };
 
 TEST_F(About, TheMenuKeyAndShiftF10OpenTheProgramsMenu) {

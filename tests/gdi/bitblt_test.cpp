@@ -11,8 +11,8 @@ namespace {
 std::vector<PALETTEENTRY> Palette(std::initializer_list<uint32_t> colours) {
     std::vector<PALETTEENTRY> entries;
     for (uint32_t c : colours)
-        entries.push_back({static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8),
-                           static_cast<BYTE>(c), 0});
+        entries.push_back(
+            {static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c), 0});
     return entries;
 }
 
@@ -57,10 +57,24 @@ TEST_F(BitBltTest, ConvertsIntoEveryDirectFormat) {
     // Bits outside the colour masks are written as ones: the X byte of XRGB,
     // opaque alpha in ARGB, 1555 and 4444.
     const DirectCase cases[] = {
-        {"XRGB 8888", 32, 0xFF0000, 0x00FF00, 0x0000FF, {0x40, 0x80, 0xFF, 0xFF, 0x56, 0x34, 0x12, 0xFF}},
-        {"XBGR 8888", 32, 0x0000FF, 0x00FF00, 0xFF0000, {0xFF, 0x80, 0x40, 0xFF, 0x12, 0x34, 0x56, 0xFF}},
+        {"XRGB 8888",
+         32,
+         0xFF0000,
+         0x00FF00,
+         0x0000FF,
+         {0x40, 0x80, 0xFF, 0xFF, 0x56, 0x34, 0x12, 0xFF}},
+        {"XBGR 8888",
+         32,
+         0x0000FF,
+         0x00FF00,
+         0xFF0000,
+         {0xFF, 0x80, 0x40, 0xFF, 0x12, 0x34, 0x56, 0xFF}},
         {"32 default", 32, 0, 0, 0, {0x40, 0x80, 0xFF, 0xFF, 0x56, 0x34, 0x12, 0xFF}},
-        {"RGB 2:10:10:10", 32, 0x3FF00000, 0x000FFC00, 0x000003FF,
+        {"RGB 2:10:10:10",
+         32,
+         0x3FF00000,
+         0x000FFC00,
+         0x000003FF,
          // 0xFF -> 0x3FF, 0x80 -> 0x202, 0x40 -> 0x101; 0x12 -> 0x048, 0x34 -> 0x0D0, 0x56 -> 0x159
          {0x01, 0x09, 0xF8, 0xFF, 0x59, 0x41, 0x83, 0xC4}},
         {"RGB 888", 24, 0xFF0000, 0x00FF00, 0x0000FF, {0x40, 0x80, 0xFF, 0x56, 0x34, 0x12}},
@@ -89,14 +103,22 @@ TEST_F(BitBltTest, ReadsEverySourceFormatThroughItsMasksOrTable) {
     };
     const Case cases[] = {
         {"8-bit", {2, 1, {0x102030, 0xF0E0D0}, {1, 0}}, {.bitsPerPixel = 8}, {0xF0E0D0, 0x102030}},
-        {"4-bit", {3, 1, {0x010203, 0x040506, 0x070809}, {2, 0, 1}}, {.bitsPerPixel = 4},
+        {"4-bit",
+         {3, 1, {0x010203, 0x040506, 0x070809}, {2, 0, 1}},
+         {.bitsPerPixel = 4},
          {0x070809, 0x010203, 0x040506}},
-        {"1-bit", {3, 1, {0x000000, 0xFFFFFF}, {1, 0, 1}}, {.bitsPerPixel = 1},
+        {"1-bit",
+         {3, 1, {0x000000, 0xFFFFFF}, {1, 0, 1}},
+         {.bitsPerPixel = 1},
          {0xFFFFFF, 0x000000, 0xFFFFFF}},
         // 565: 31 -> 0xFF, 32 of 63 -> 0x82, 8 of 31 -> 0x42.
-        {"16-bit 565", RgbRow({0xFF8040}),
-         {.bitsPerPixel = 16, .compression = bmp::BmpCompression::BitFields, .redMask = 0xF800,
-          .greenMask = 0x07E0, .blueMask = 0x001F},
+        {"16-bit 565",
+         RgbRow({0xFF8040}),
+         {.bitsPerPixel = 16,
+          .compression = bmp::BmpCompression::BitFields,
+          .redMask = 0xF800,
+          .greenMask = 0x07E0,
+          .blueMask = 0x001F},
          {0xFF8242}},
         {"16-bit 555", RgbRow({0xFF8040}), {.bitsPerPixel = 16}, {0xFF8442}},
         {"32-bit", RgbRow({0x123456}), {.bitsPerPixel = 32}, {0x123456}},
@@ -194,11 +216,21 @@ TEST_F(BitBltTest, ClipsToBothBitmaps) {
     HDC source = Source(picture, {.bitsPerPixel = 32});
 
     const ClipCase cases[] = {
-        {0, 0, 4, 3, 0, 0},     {1, 1, 4, 3, 0, 0},       {-2, -1, 4, 3, 0, 0},
-        {0, 0, 4, 3, 2, 1},     {0, 0, 4, 3, -2, -1},     {-1, -1, 3, 3, -1, -1},
-        {3, 2, 100, 100, 1, 1}, {0, 0, INT_MAX, INT_MAX, 0, 0}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0},
-        {2, 1, INT_MAX, 5, INT_MIN, 0}, {0, 0, -3, 2, 0, 0}, {0, 0, 0, 0, 0, 0},
-        {1, 0, 2, 2, 5, 0},     {5, 4, 1, 1, 0, 0},       {0, 0, 2, 2, 3, 2},
+        {0, 0, 4, 3, 0, 0},
+        {1, 1, 4, 3, 0, 0},
+        {-2, -1, 4, 3, 0, 0},
+        {0, 0, 4, 3, 2, 1},
+        {0, 0, 4, 3, -2, -1},
+        {-1, -1, 3, 3, -1, -1},
+        {3, 2, 100, 100, 1, 1},
+        {0, 0, INT_MAX, INT_MAX, 0, 0},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0},
+        {2, 1, INT_MAX, 5, INT_MIN, 0},
+        {0, 0, -3, 2, 0, 0},
+        {0, 0, 0, 0, 0, 0},
+        {1, 0, 2, 2, 5, 0},
+        {5, 4, 1, 1, 0, 0},
+        {0, 0, 2, 2, 3, 2},
     };
     for (const ClipCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h
@@ -209,11 +241,11 @@ TEST_F(BitBltTest, ClipsToBothBitmaps) {
             for (int dx = 0; dx < surface.width; ++dx) {
                 const int64_t fromX = int64_t{c.sx} + dx - c.x, fromY = int64_t{c.sy} + dy - c.y;
                 const bool copied = dx >= c.x && dx - int64_t{c.x} < c.w && dy >= c.y &&
-                                    dy - int64_t{c.y} < c.h && fromX >= 0 &&
-                                    fromX < sourceWidth && fromY >= 0 && fromY < sourceHeight;
-                const uint32_t expected =
-                    copied ? 0xFF000000 | picture.at(static_cast<int>(fromX), static_cast<int>(fromY))
-                           : 0xCDCDCDCD;
+                                    dy - int64_t{c.y} < c.h && fromX >= 0 && fromX < sourceWidth &&
+                                    fromY >= 0 && fromY < sourceHeight;
+                const uint32_t expected = copied ? 0xFF000000 | picture.at(static_cast<int>(fromX),
+                                                                           static_cast<int>(fromY))
+                                                 : 0xCDCDCDCD;
                 EXPECT_EQ(surface.Pixel32(dx, dy), expected) << "at " << dx << "," << dy;
             }
             EXPECT_EQ(surface.Pixel32(surface.width, dy), 0xCDCDCDCD) << "row padding " << dy;

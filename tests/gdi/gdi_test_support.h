@@ -24,8 +24,8 @@ inline constexpr uint8_t kUntouched = 0xCD;
 // show up as changed padding.
 class Surface {
 public:
-    Surface(int width, int height, int bitsPerPixel, DWORD red = 0, DWORD green = 0,
-            DWORD blue = 0, std::vector<PALETTEENTRY> palette = {})
+    Surface(int width, int height, int bitsPerPixel, DWORD red = 0, DWORD green = 0, DWORD blue = 0,
+            std::vector<PALETTEENTRY> palette = {})
         : width(width), height(height), bitsPerPixel(bitsPerPixel),
           pitch(((width * bitsPerPixel + 7) / 8 + 3) / 4 * 4 + 4),
           bytes(static_cast<size_t>(pitch) * height, kUntouched), palette_(std::move(palette)) {
@@ -90,11 +90,13 @@ inline bmp::BmpPicture Pattern(int width, int height, int colours) {
             p.pixels.push_back(colours ? static_cast<uint32_t>(y * width + x) % colours
                                        : static_cast<uint32_t>((x * 37 + y * 11) << 16 |
                                                                (x * 5 + y * 71) << 8 |
-                                                               (200 - x * 3 - y)) & 0xFFFFFF);
+                                                               (200 - x * 3 - y)) &
+                                             0xFFFFFF);
     return p;
 }
 
-inline HBITMAP LoadBitmapFile(const std::string& path, UINT flags = LR_LOADFROMFILE | LR_CREATEDIBSECTION) {
+inline HBITMAP LoadBitmapFile(const std::string& path,
+                              UINT flags = LR_LOADFROMFILE | LR_CREATEDIBSECTION) {
     return static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, flags));
 }
 

@@ -27,8 +27,8 @@ const rsrc::BitmapResource kBitmaps[] = {{"Pattern.bmp", PatternFile()}};
 } // namespace zv::gdi::test
 
 // The test program carries a resource table of its own, with one bitmap.
-extern "C" __attribute__((visibility("default"))) const rsrc::ResourceTable ModuleResources = {
-    0x0411, {}, {}, {}, nullptr, zv::gdi::test::kBitmaps};
+extern "C" __attribute__((visibility("default")))
+const rsrc::ResourceTable ModuleResources = {0x0411, {}, {}, {}, nullptr, zv::gdi::test::kBitmaps};
 
 namespace zv::gdi::test {
 namespace {
@@ -73,8 +73,8 @@ TEST(LoadImageTest, LoadsThePictureFromTheWorkingDirectory) {
     Dib dib;
     ASSERT_EQ(LoadDibFile(ZEVRA_DATA_DIR "/Can1.bmp", dib), DibError::None);
     WorkingDirectory in(ZEVRA_DATA_DIR);
-    auto bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, "Can1.bmp", IMAGE_BITMAP, 0, 0,
-                                                  LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    auto bitmap = static_cast<HBITMAP>(
+        LoadImageA(nullptr, "Can1.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     ASSERT_NE(bitmap, nullptr);
     const BITMAP info = BitmapInfo(bitmap);
     EXPECT_EQ(info.bmWidth, 256);
@@ -127,25 +127,43 @@ TEST(LoadImageTest, LoadsEveryLayoutWithItsDepthAndColours) {
         {"8-bit top-down", Pattern(7, 5, 256), {.bitsPerPixel = 8, .topDown = true}},
         {"8-bit version 5", Pattern(7, 5, 256), {.bitsPerPixel = 8, .header = BmpHeader::V5}},
         {"8-bit, 40 colours", Pattern(7, 5, 40), {.bitsPerPixel = 8, .colorsUsed = 40}},
-        {"8-bit RLE", Pattern(7, 5, 256),
+        {"8-bit RLE",
+         Pattern(7, 5, 256),
          {.bitsPerPixel = 8, .compression = BmpCompression::Rle8, .rleSkipZero = true}},
         {"16-bit 555", Pattern(5, 3, 0), {.bitsPerPixel = 16}},
-        {"16-bit 565", Pattern(5, 3, 0),
-         {.bitsPerPixel = 16, .compression = BmpCompression::BitFields, .redMask = 0xF800,
-          .greenMask = 0x07E0, .blueMask = 0x001F}},
-        {"16-bit 565 version 4", Pattern(5, 3, 0),
-         {.bitsPerPixel = 16, .header = BmpHeader::V4, .compression = BmpCompression::BitFields,
-          .redMask = 0xF800, .greenMask = 0x07E0, .blueMask = 0x001F}},
+        {"16-bit 565",
+         Pattern(5, 3, 0),
+         {.bitsPerPixel = 16,
+          .compression = BmpCompression::BitFields,
+          .redMask = 0xF800,
+          .greenMask = 0x07E0,
+          .blueMask = 0x001F}},
+        {"16-bit 565 version 4",
+         Pattern(5, 3, 0),
+         {.bitsPerPixel = 16,
+          .header = BmpHeader::V4,
+          .compression = BmpCompression::BitFields,
+          .redMask = 0xF800,
+          .greenMask = 0x07E0,
+          .blueMask = 0x001F}},
         {"24-bit", Pattern(5, 3, 0), {.bitsPerPixel = 24}},
         {"24-bit core", Pattern(5, 3, 0), {.bitsPerPixel = 24, .header = BmpHeader::Core}},
         {"24-bit top-down", Pattern(5, 3, 0), {.bitsPerPixel = 24, .topDown = true}},
         {"32-bit", Pattern(5, 3, 0), {.bitsPerPixel = 32}},
-        {"32-bit BGR fields", Pattern(5, 3, 0),
-         {.bitsPerPixel = 32, .compression = BmpCompression::BitFields, .redMask = 0x0000FF,
-          .greenMask = 0x00FF00, .blueMask = 0xFF0000}},
-        {"32-bit 10-bit fields", Pattern(5, 3, 0),
-         {.bitsPerPixel = 32, .compression = BmpCompression::BitFields, .redMask = 0x3FF00000,
-          .greenMask = 0x000FFC00, .blueMask = 0x000003FF}},
+        {"32-bit BGR fields",
+         Pattern(5, 3, 0),
+         {.bitsPerPixel = 32,
+          .compression = BmpCompression::BitFields,
+          .redMask = 0x0000FF,
+          .greenMask = 0x00FF00,
+          .blueMask = 0xFF0000}},
+        {"32-bit 10-bit fields",
+         Pattern(5, 3, 0),
+         {.bitsPerPixel = 32,
+          .compression = BmpCompression::BitFields,
+          .redMask = 0x3FF00000,
+          .greenMask = 0x000FFC00,
+          .blueMask = 0x000003FF}},
     };
     TempDir dir;
     for (const Variant& v : variants) {
@@ -172,7 +190,8 @@ TEST(LoadImageTest, LoadsEveryLayoutWithItsDepthAndColours) {
 TEST(LoadImageTest, WithoutDibSectionGivesABitmapInTheScreenFormat) {
     TempDir dir;
     const bmp::BmpPicture picture = Pattern(6, 4, 256);
-    ASSERT_TRUE(bmp::WriteBinaryFile(dir.File("p.bmp"), bmp::EncodeBmp(picture, {.bitsPerPixel = 8})));
+    ASSERT_TRUE(
+        bmp::WriteBinaryFile(dir.File("p.bmp"), bmp::EncodeBmp(picture, {.bitsPerPixel = 8})));
     HBITMAP device = LoadBitmapFile(dir.File("p.bmp"), LR_LOADFROMFILE);
     HBITMAP section = LoadBitmapFile(dir.File("p.bmp"));
     ASSERT_NE(device, nullptr);
@@ -208,8 +227,8 @@ TEST(LoadImageTest, FindsBitmapResourcesOfTheModuleByName) {
     HMODULE self = GetModuleHandleA(nullptr);
     for (const char* name : {"Pattern.bmp", "PATTERN.BMP"}) {
         SCOPED_TRACE(name);
-        auto bitmap = static_cast<HBITMAP>(
-            LoadImageA(self, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        auto bitmap =
+            static_cast<HBITMAP>(LoadImageA(self, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
         ASSERT_NE(bitmap, nullptr);
         const BITMAP info = BitmapInfo(bitmap);
         EXPECT_EQ(info.bmBitsPixel, 4);

@@ -192,9 +192,9 @@ TEST_F(TextureThroughTheModule, AFrameWithTheLoadedPictureShowsIt) {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             frame[static_cast<size_t>(y) * kWidth + x] =
-                static_cast<const uint32_t*>(static_cast<const void*>(
-                    static_cast<const uint8_t*>(locked.lpSurface) +
-                    static_cast<ptrdiff_t>(y) * locked.lPitch))[x] &
+                static_cast<const uint32_t*>(
+                    static_cast<const void*>(static_cast<const uint8_t*>(locked.lpSurface) +
+                                             static_cast<ptrdiff_t>(y) * locked.lPitch))[x] &
                 0xFFFFFF;
     g_hxp.backSurface->Unlock(locked.lpSurface);
     DumpFrame(frame, kWidth, kHeight);

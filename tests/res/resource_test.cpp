@@ -13,8 +13,7 @@
 
 namespace {
 
-const rsrc::ResourceTable& Table()
-{
+const rsrc::ResourceTable& Table() {
     // Look the table up the way the platform does, not through the linker,
     // so a table that is not exported fails here.
     void* self = dlopen(nullptr, RTLD_NOW);
@@ -24,13 +23,11 @@ const rsrc::ResourceTable& Table()
     return *table;
 }
 
-TEST(Resources, AreJapanese)
-{
+TEST(Resources, AreJapanese) {
     EXPECT_EQ(Table().language, 0x0411);
 }
 
-TEST(Resources, MainWindowTemplate)
-{
+TEST(Resources, MainWindowTemplate) {
     const auto* d = rsrc::FindDialog(Table(), IDD_SURFACE_DIALOG);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->id, 102);
@@ -47,8 +44,7 @@ TEST(Resources, MainWindowTemplate)
     EXPECT_TRUE(d->items.empty());
 }
 
-TEST(Resources, AboutBoxTemplate)
-{
+TEST(Resources, AboutBoxTemplate) {
     const auto* d = rsrc::FindDialog(Table(), IDD_ABOUTBOX);
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(d->extended);
@@ -90,14 +86,12 @@ TEST(Resources, AboutBoxTemplate)
     }
 }
 
-TEST(Resources, AboutMenuString)
-{
+TEST(Resources, AboutMenuString) {
     EXPECT_STREQ(rsrc::FindString(Table(), IDS_ABOUTBOX), "Zevra のﾊﾞｰｼﾞｮﾝ情報(&A)...");
     EXPECT_EQ(rsrc::FindString(Table(), 999), nullptr);
 }
 
-TEST(Resources, IconImagesAreWellFormed)
-{
+TEST(Resources, IconImagesAreWellFormed) {
     const auto* icon = rsrc::FindIcon(Table(), IDR_MAINFRAME);
     ASSERT_NE(icon, nullptr);
     ASSERT_EQ(icon->images.size(), 2u);
@@ -119,11 +113,11 @@ TEST(Resources, IconImagesAreWellFormed)
     }
 }
 
-TEST(Resources, VersionBlock)
-{
+TEST(Resources, VersionBlock) {
     const rsrc::VersionInfo* v = Table().version;
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ((std::vector<int>(v->fileVersion, v->fileVersion + 4)), (std::vector<int>{1, 0, 0, 1}));
+    EXPECT_EQ((std::vector<int>(v->fileVersion, v->fileVersion + 4)),
+              (std::vector<int>{1, 0, 0, 1}));
     EXPECT_EQ((std::vector<int>(v->productVersion, v->productVersion + 4)),
               (std::vector<int>{1, 0, 0, 1}));
     EXPECT_EQ(v->fileFlagsMask, 0x3Fu);
@@ -135,10 +129,10 @@ TEST(Resources, VersionBlock)
     EXPECT_EQ(v->translationLanguage, 0x0411);
     EXPECT_EQ(v->translationCodePage, 0x04B0);
 
-    const std::vector<std::string> keys = {
-        "Comments",         "CompanyName",  "FileDescription", "FileVersion",
-        "InternalName",     "LegalCopyright", "LegalTrademarks", "OriginalFilename",
-        "PrivateBuild",     "ProductName",  "ProductVersion",  "SpecialBuild"};
+    const std::vector<std::string> keys = {"Comments",        "CompanyName",      "FileDescription",
+                                           "FileVersion",     "InternalName",     "LegalCopyright",
+                                           "LegalTrademarks", "OriginalFilename", "PrivateBuild",
+                                           "ProductName",     "ProductVersion",   "SpecialBuild"};
     ASSERT_EQ(v->strings.size(), keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
         SCOPED_TRACE(keys[i]);

@@ -241,8 +241,8 @@ TEST_F(DisplacementFieldTest, PokeNodePullsExactlyItsOwnInteriorNodeAndRefusesTh
         bool pulled;
     };
     constexpr Case kCases[] = {
-        {25, 25, true}, {1, 1, true},    {48, 48, true},   {1, 48, true},   {10, 37, true},
-        {0, 25, false}, {49, 25, false}, {25, 0, false},   {25, 49, false}, {0, 0, false},
+        {25, 25, true},  {1, 1, true},    {48, 48, true},  {1, 48, true},   {10, 37, true},
+        {0, 25, false},  {49, 25, false}, {25, 0, false},  {25, 49, false}, {0, 0, false},
         {49, 49, false}, {-1, 25, false}, {25, 50, false}, {50, 50, false},
     };
     const auto seeded = SeededField();

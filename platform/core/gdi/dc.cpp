@@ -34,8 +34,8 @@ bool ClipBlock(const PixelView& dst, int& x, int& y, int& w, int& h, const Pixel
             return false;
         const int64_t shift = std::max<int64_t>({0, -int64_t{to}, -int64_t{from}});
         const int64_t start = int64_t{to} + shift, sourceStart = int64_t{from} + shift;
-        const int64_t end = std::min<int64_t>(
-            {int64_t{to} + extent, toLimit, start + (fromLimit - sourceStart)});
+        const int64_t end =
+            std::min<int64_t>({int64_t{to} + extent, toLimit, start + (fromLimit - sourceStart)});
         if (end <= start)
             return false;
         to = static_cast<int>(start);
@@ -168,8 +168,8 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
     // Device-dependent bitmaps count rows in 16-bit words, DIB sections in
     // 32-bit ones.
     const int bitsPerRow = bitmap->width * bitmap->format.bitsPerPixel;
-    info.bmWidthBytes = bitmap->dibSection ? static_cast<LONG>(bitmap->stride)
-                                           : (bitsPerRow + 15) / 16 * 2;
+    info.bmWidthBytes =
+        bitmap->dibSection ? static_cast<LONG>(bitmap->stride) : (bitsPerRow + 15) / 16 * 2;
     info.bmPlanes = 1;
     info.bmBitsPixel = static_cast<WORD>(bitmap->format.bitsPerPixel);
     info.bmBits = bitmap->dibSection ? const_cast<uint8_t*>(bitmap->bits.data()) : nullptr;

@@ -27,7 +27,8 @@ Bitmap DibSection(const zv::Dib& dib) {
     if (dib.bitsPerPixel <= 8) {
         bitmap.format.bitsPerPixel = dib.bitsPerPixel;
         for (const zv::DibRgbQuad& c : dib.colorTable)
-            bitmap.format.palette.push_back(uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue);
+            bitmap.format.palette.push_back(uint32_t{c.red} << 16 | uint32_t{c.green} << 8 |
+                                            c.blue);
     } else {
         // The reader has already refused masks that are no use.
         MakeDirectFormat(dib.bitsPerPixel, dib.redMask, dib.greenMask, dib.blueMask, bitmap.format);
@@ -54,7 +55,8 @@ bool ToScreenFormat(Bitmap& bitmap) {
     }
     device.width = bitmap.width;
     device.height = bitmap.height;
-    device.stride = (static_cast<uint32_t>(bitmap.width) * device.format.bitsPerPixel + 31) / 32 * 4;
+    device.stride =
+        (static_cast<uint32_t>(bitmap.width) * device.format.bitsPerPixel + 31) / 32 * 4;
     device.bits.resize(static_cast<size_t>(device.stride) * bitmap.height);
     CopyPixels(device.View(), 0, 0, bitmap.View(), 0, 0, bitmap.width, bitmap.height);
     bitmap = std::move(device);

@@ -34,8 +34,8 @@ enum class DcKind { Screen, Window, Memory, Surface };
 
 struct DeviceContext {
     DcKind kind = DcKind::Memory;
-    HWND window = nullptr;     // window contexts
-    HBITMAP bitmap = nullptr;  // memory contexts: the selected bitmap
+    HWND window = nullptr;    // window contexts
+    HBITMAP bitmap = nullptr; // memory contexts: the selected bitmap
     // Surface contexts: the owner's pixels in a format of our own.
     PixelFormat surfaceFormat;
     uint8_t* surfaceTop = nullptr;

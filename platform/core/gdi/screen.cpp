@@ -87,8 +87,8 @@ UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT iStart, UINT cEntries,
     const UINT count = std::min<UINT>(cEntries, static_cast<UINT>(palette.size() - iStart));
     for (UINT i = 0; i < count; ++i) {
         const uint32_t colour = palette[iStart + i];
-        pPalEntries[i] = PALETTEENTRY{static_cast<BYTE>(colour >> 16), static_cast<BYTE>(colour >> 8),
-                                      static_cast<BYTE>(colour), 0};
+        pPalEntries[i] = PALETTEENTRY{static_cast<BYTE>(colour >> 16),
+                                      static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour), 0};
     }
     return count;
 }

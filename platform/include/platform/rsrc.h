@@ -89,24 +89,21 @@ struct ResourceTable {
     std::span<const BitmapResource> bitmaps = {};
 };
 
-inline const DialogTemplate* FindDialog(const ResourceTable& table, unsigned id)
-{
+inline const DialogTemplate* FindDialog(const ResourceTable& table, unsigned id) {
     for (const auto& d : table.dialogs)
         if (d.id == id)
             return &d;
     return nullptr;
 }
 
-inline const char* FindString(const ResourceTable& table, unsigned id)
-{
+inline const char* FindString(const ResourceTable& table, unsigned id) {
     for (const auto& s : table.strings)
         if (s.id == id)
             return s.text;
     return nullptr;
 }
 
-inline const IconGroup* FindIcon(const ResourceTable& table, unsigned id)
-{
+inline const IconGroup* FindIcon(const ResourceTable& table, unsigned id) {
     for (const auto& i : table.icons)
         if (i.id == id)
             return &i;

@@ -82,8 +82,7 @@ HRESULT Direct3D::EnumDevices(LPD3DENUMDEVICESCALLBACK lpEnumDevicesCallback, LP
     return D3D_OK;
 }
 
-HRESULT Direct3D::CreateMaterial(LPDIRECT3DMATERIAL2* lplpDirect3DMaterial2,
-                                 IUnknown* pUnkOuter) {
+HRESULT Direct3D::CreateMaterial(LPDIRECT3DMATERIAL2* lplpDirect3DMaterial2, IUnknown* pUnkOuter) {
     return CreateObject<Material>(lplpDirect3DMaterial2, pUnkOuter);
 }
 

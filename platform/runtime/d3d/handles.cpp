@@ -42,16 +42,16 @@ struct Registry {
             IDirectDrawSurface* surface = textures[i].surface.Get();
             const ULONG references = surface->AddRef() - 1;
             surface->Release();
-            const auto ours = static_cast<ULONG>(std::count_if(
-                textures.begin(), textures.end(),
-                [surface](const TextureEntry& e) { return e.surface.Get() == surface; }));
+            const auto ours = static_cast<ULONG>(
+                std::count_if(textures.begin(), textures.end(), [surface](const TextureEntry& e) {
+                    return e.surface.Get() == surface;
+                }));
             if (references > ours) {
                 ++i;
                 continue;
             }
-            std::erase_if(textures, [surface](const TextureEntry& e) {
-                return e.surface.Get() == surface;
-            });
+            std::erase_if(textures,
+                          [surface](const TextureEntry& e) { return e.surface.Get() == surface; });
             ++generation;
         }
     }

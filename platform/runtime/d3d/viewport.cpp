@@ -42,7 +42,8 @@ HRESULT Viewport::Clear(DWORD dwCount, LPD3DRECT lpRects, DWORD dwFlags) {
     if (device_ == nullptr)
         return D3DERR_VIEWPORTHASNODEVICE;
     const Material* background = FindMaterial(background_, *device_);
-    const D3DCOLOR colour = background != nullptr ? DiffuseColour(background->Description()) : kBlack;
+    const D3DCOLOR colour =
+        background != nullptr ? DiffuseColour(background->Description()) : kBlack;
     return device_->Clear(Area(), lpRects, dwCount, dwFlags, colour);
 }
 
@@ -72,7 +73,8 @@ raster::Rect Viewport::Area() const {
     if (!data_)
         return device_ != nullptr ? device_->TargetBounds() : raster::Rect{};
     const auto x = static_cast<int32_t>(data_->dwX), y = static_cast<int32_t>(data_->dwY);
-    return {x, y, x + static_cast<int32_t>(data_->dwWidth), y + static_cast<int32_t>(data_->dwHeight)};
+    return {x, y, x + static_cast<int32_t>(data_->dwWidth),
+            y + static_cast<int32_t>(data_->dwHeight)};
 }
 
 } // namespace zv::d3d
