@@ -234,17 +234,23 @@ inline constexpr Size kTemplateClient = {240 * 7 / 4, (257 * 13 + 4) / 8};
 std::string ProgramPath();
 std::string DataDir();
 
+// Waits for the program's window, focuses it and waits until it draws: the
+// start of most tests. A step that does not happen fails the calling test.
+inline void WaitUntilDrawing(const Display& display, const Program& zevra, unsigned long& window) {
+    window = WaitForWindow(display, zevra.Pid(), "Zevra");
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(display.ActivateAndWait(window));
+    Display::DrawCounter frames(display, window);
+    ASSERT_TRUE(Eventually([&] { return frames.Count() >= 5; })) << "no frames";
+}
+
 // The program started under a window manager, its window focused and
 // drawing frames.
 class FocusedProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(display.Ready());
-        window = WaitForWindow(display, zevra.Pid(), "Zevra");
-        ASSERT_NE(window, 0u);
-        ASSERT_TRUE(display.ActivateAndWait(window));
-        Display::DrawCounter frames(display, window);
-        ASSERT_TRUE(Eventually([&] { return frames.Count() >= 5; })) << "no frames";
+        ASSERT_NO_FATAL_FAILURE(WaitUntilDrawing(display, zevra, window));
     }
 
     Display display{true};

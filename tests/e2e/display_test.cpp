@@ -72,13 +72,8 @@ TEST(LostDisplay, EndsAtOnceWithOneLineAndStatusOne) {
         Display display(true);
         ASSERT_TRUE(display.Ready());
         Program zevra(ProgramPath(), DataDir());
-        unsigned long window = WaitForWindow(display, zevra.Pid(), "Zevra");
-        ASSERT_NE(window, 0u);
-        ASSERT_TRUE(display.ActivateAndWait(window));
-        {
-            Display::DrawCounter frames(display, window);
-            ASSERT_TRUE(Eventually([&] { return frames.Count() >= 5; })) << "no frames";
-        }
+        unsigned long window = 0;
+        ASSERT_NO_FATAL_FAILURE(WaitUntilDrawing(display, zevra, window));
         if (!c.focused) {
             Point origin = display.ClientOrigin(window);
             unsigned long other = display.CreateWindow(0, 0, std::max(origin.x - 20, 50), 100);

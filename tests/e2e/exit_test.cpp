@@ -29,13 +29,8 @@ TEST_P(Exit, EndsWithStatusZeroAfterReleasingTheGraphics) {
     Display display(true);
     ASSERT_TRUE(display.Ready());
     Program zevra(ProgramPath(), DataDir());
-    unsigned long window = WaitForWindow(display, zevra.Pid(), "Zevra");
-    ASSERT_NE(window, 0u);
-    ASSERT_TRUE(display.ActivateAndWait(window));
-    {
-        Display::DrawCounter frames(display, window);
-        ASSERT_TRUE(Eventually([&] { return frames.Count() >= 5; })) << "no frames";
-    }
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitUntilDrawing(display, zevra, window));
 
     GetParam().act(display, window);
     EXPECT_EQ(zevra.WaitForExit(), 0);

@@ -80,10 +80,10 @@ Com<IDirectDrawPalette> PaletteFrom(FuzzedDataProvider& in, Scene& s) {
 bool SetUpTarget(FuzzedDataProvider& in, Scene& s) {
     // The formats a device renders to, then anything else it must refuse.
     const DDPIXELFORMAT targets[] = {
-        Rgb(32, 0xFF0000, 0xFF00, 0xFF),
-        Rgb(16, 0xF800, 0x07E0, 0x001F),
-        Rgb(16, 0x7C00, 0x03E0, 0x001F),
-        Palette8(),
+        RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF),
+        RgbPixelFormat(16, 0xF800, 0x07E0, 0x001F),
+        RgbPixelFormat(16, 0x7C00, 0x03E0, 0x001F),
+        PalettisedPixelFormat(8, DDPF_RGB),
     };
     const DDPIXELFORMAT format =
         in.ConsumeIntegralInRange(0, 7) != 0 ? in.PickValueInArray(targets) : PixelFormatFrom(in);

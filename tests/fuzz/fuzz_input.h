@@ -6,6 +6,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <platform/ddraw.h>
+#include <pixel_format_builders.h>
 
 #include <cstdint>
 #include <limits>
@@ -85,38 +86,18 @@ inline RECT RectFrom(FuzzedDataProvider& in, LONG width, LONG height) {
     return r;
 }
 
-inline DDPIXELFORMAT Rgb(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha = 0) {
-    DDPIXELFORMAT format = {};
-    format.dwSize = sizeof format;
-    format.dwFlags = DDPF_RGB | (alpha != 0 ? DDPF_ALPHAPIXELS : 0);
-    format.dwRGBBitCount = bits;
-    format.dwRBitMask = red;
-    format.dwGBitMask = green;
-    format.dwBBitMask = blue;
-    format.dwRGBAlphaBitMask = alpha;
-    return format;
-}
-
-inline DDPIXELFORMAT Palette8() {
-    DDPIXELFORMAT format = {};
-    format.dwSize = sizeof format;
-    format.dwFlags = DDPF_PALETTEINDEXED8 | DDPF_RGB;
-    format.dwRGBBitCount = 8;
-    return format;
-}
-
 // Every format the module knows, then any description at all.
 inline DDPIXELFORMAT PixelFormatFrom(FuzzedDataProvider& in) {
     const DDPIXELFORMAT known[] = {
-        Rgb(32, 0xFF0000, 0xFF00, 0xFF),
-        Rgb(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000),
-        Rgb(32, 0xFF, 0xFF00, 0xFF0000),
-        Rgb(24, 0xFF0000, 0xFF00, 0xFF),
-        Rgb(16, 0xF800, 0x07E0, 0x001F),
-        Rgb(16, 0x7C00, 0x03E0, 0x001F),
-        Rgb(16, 0x7C00, 0x03E0, 0x001F, 0x8000),
-        Rgb(8, 0xE0, 0x1C, 0x03),
-        Palette8(),
+        RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF),
+        RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000),
+        RgbPixelFormat(32, 0xFF, 0xFF00, 0xFF0000),
+        RgbPixelFormat(24, 0xFF0000, 0xFF00, 0xFF),
+        RgbPixelFormat(16, 0xF800, 0x07E0, 0x001F),
+        RgbPixelFormat(16, 0x7C00, 0x03E0, 0x001F),
+        RgbPixelFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000),
+        RgbPixelFormat(8, 0xE0, 0x1C, 0x03),
+        PalettisedPixelFormat(8, DDPF_RGB),
     };
     if (in.ConsumeIntegralInRange(0, 7) != 0)
         return in.PickValueInArray(known);

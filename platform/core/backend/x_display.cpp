@@ -1,6 +1,6 @@
 // The X display itself: whether it can be opened at all, and the end of the
 // program when it goes away under it.
-#include "toolkit.h"
+#include <backend/toolkit.h>
 
 #include <X11/Xlib.h>
 

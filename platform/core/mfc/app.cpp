@@ -2,7 +2,7 @@
 #include <platform/afx.h>
 
 #include "handle_maps.h"
-#include "idle_count.h"
+#include <mfc/idle_count.h>
 
 #include <user/message_loop.h>
 
