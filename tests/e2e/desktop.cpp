@@ -848,8 +848,9 @@ unsigned long WaitForWindow(const Display& display, pid_t pid, const std::string
 }
 
 unsigned long OpenAboutBox(const Display& display, pid_t pid) {
-    // Alt+Space opens the system menu; its last entry, "a", opens the box.
-    display.Key("alt+space");
+    // The Menu key opens the system menu under any window manager (most keep
+    // Alt+Space for their own); its last entry, "a", opens the box.
+    display.Key("Menu");
     if (!Eventually([&] { return display.PopupMenu() != 0; }, 10s))
         return 0;
     // The menu takes the keyboard once it is up.
