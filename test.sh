@@ -12,18 +12,23 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
+# run_suite <build folder> <sanitize ON|OFF> [ctest arguments...]
 run_suite() {
-    local dir=$1
-    shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
+    local dir=$1 sanitize=$2
+    shift 2
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+        -DZEVRA_SANITIZE="$sanitize" >/dev/null
     cmake --build "$dir" -j"$(nproc)"
     # Display tests drive real windows with xdotool; on a loaded machine one
     # can miss its moment, so a failing test gets one more run before it counts.
-    (cd "$dir" && ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2)
+    (cd "$dir" && ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@")
 }
 
-run_suite "$build" -DZEVRA_SANITIZE=OFF
+run_suite "$build" OFF
 if [ "${ZEVRA_SANITIZERS:-on}" != off ]; then
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-    run_suite "$build-sanitize" -DZEVRA_SANITIZE=ON
+    export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+    # The soak checks that resident memory stays flat, which the address
+    # sanitizer's quarantine of freed blocks defeats by design.
+    run_suite "$build-sanitize" ON -E 'e2e\.Soak\.'
 fi
