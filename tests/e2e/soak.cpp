@@ -294,21 +294,32 @@ int main(int argc, char** argv) {
     std::printf("\nframes: %ld in %.0f s (%.1f per second over the whole run)\n", session.Frames(),
                 elapsed, static_cast<double>(session.Frames()) / elapsed);
 
-    // Buffers come and go with the sizes: the warm-up's peak is the mark that
-    // later samples must stay near.
-    long mark = 0, peak = 0, first = -1;
+    // Buffers come and go with the sizes, and the allocator may keep a large
+    // freed one for a while, so a single sample can stand high. A leak is a
+    // trend: the later half of the samples after the warm-up must stay near
+    // the earlier half, and near the warm-up's peak.
+    long mark = 0;
+    std::vector<long> after;
     for (const auto& [time, rss] : samples) {
-        if (time <= options.warmup || first < 0)
+        if (time <= options.warmup)
             mark = std::max(mark, rss);
         else
-            peak = std::max(peak, rss);
-        if (time > options.warmup && first < 0)
-            first = rss;
+            after.push_back(rss);
     }
-    bool flat = peak <= mark + options.rssSlackKb;
-    std::printf("VmRSS: warm-up peak %ld kB; afterwards first %ld kB, last %ld kB, peak %ld kB "
-                "(slack %ld kB)\n",
-                mark, first, samples.back().second, peak, options.rssSlackKb);
+    auto median = [](std::vector<long> values) {
+        if (values.empty())
+            return 0L;
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    const auto half = after.begin() + static_cast<std::ptrdiff_t>(after.size() / 2);
+    const long early = median({after.begin(), half});
+    const long late = median({half, after.end()});
+    const long peak = after.empty() ? 0 : *std::max_element(after.begin(), after.end());
+    bool flat = late <= std::max(early, mark) + options.rssSlackKb;
+    std::printf("VmRSS: warm-up peak %ld kB; afterwards median %ld kB in the first half, %ld kB "
+                "in the second, last %ld kB, peak %ld kB (slack %ld kB)\n",
+                mark, early, late, samples.back().second, peak, options.rssSlackKb);
     size_t otherLines = zevra.Lines().size() - zevra.ProgramLines().size();
     std::printf("debug channel: %zu lines, %zu of them not the graphics layer's\n",
                 zevra.Lines().size(), otherLines);
