@@ -10,11 +10,13 @@
 // to standard error are timed as they arrive. Prints every run and the
 // medians.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +41,11 @@ double MsSince(Clock::time_point start) {
 struct Run {
     double mapped = -1;
     double firstFrame = -1;
+    // Processor time the program's threads had used by its first frame, and
+    // how much of it the kernel spent for it (mapping, page faults).
+    double cpuAtFirstFrame = -1;
+    double systemAtFirstFrame = -1;
+    long pageFaults = -1;
     // The first time each line appeared, in the order they first appeared.
     std::vector<std::pair<std::string, double>> lines;
 };
@@ -72,6 +79,42 @@ std::vector<Window> DrawableTree(Display* x, Window top) {
         return !XGetWindowAttributes(x, w, &attributes) || attributes.c_class != InputOutput;
     });
     return windows;
+}
+
+// The window or one below it (inside a window manager's frame) belongs to
+// the process, by its _NET_WM_PID.
+bool OfProcess(Display* x, Window top, pid_t pid) {
+    const Atom wmPid = XInternAtom(x, "_NET_WM_PID", False);
+    for (Window w : DrawableTree(x, top)) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, w, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data) == Success &&
+            data != nullptr) {
+            const bool same =
+                format == 32 && count == 1 &&
+                *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+            XFree(data);
+            if (same)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool HasWindowManager(Display* x) {
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
+                       &count, &after, &data);
+    if (data != nullptr)
+        XFree(data);
+    return count == 1;
 }
 
 // True when the middle of the window shows the picture: a patch of many
@@ -142,10 +185,14 @@ bool Measure(Display* x, int damageEvent, const std::vector<char*>& command,
             XEvent event;
             XNextEvent(x, &event);
             if (event.type == MapNotify && top == 0 && !event.xmap.override_redirect &&
-                event.xmap.event == root) {
+                event.xmap.event == root && OfProcess(x, event.xmap.window, pid)) {
                 run.mapped = MsSince(start);
+                // The window manager's frame, if there is one, with the
+                // program's window inside.
                 top = event.xmap.window;
-                XSetInputFocus(x, top, RevertToParent, CurrentTime);
+                // A window manager gives a new window the focus itself.
+                if (!HasWindowManager(x))
+                    XSetInputFocus(x, top, RevertToParent, CurrentTime);
                 for (Window w : DrawableTree(x, top))
                     damage.push_back(XDamageCreate(x, w, XDamageReportNonEmpty));
                 // What was drawn before the reports began counts too.
@@ -165,15 +212,27 @@ bool Measure(Display* x, int damageEvent, const std::vector<char*>& command,
         }
     }
     if (pid > 0) {
+        // Ended at once, so that its processor time is the start-up's: all
+        // its threads', also those that have ended.
         kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        rusage usage{};
+        wait4(pid, nullptr, 0, &usage);
+        auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec * 1e-3; };
+        run.cpuAtFirstFrame = ms(usage.ru_utime) + ms(usage.ru_stime);
+        run.systemAtFirstFrame = ms(usage.ru_stime);
+        run.pageFaults = usage.ru_minflt + usage.ru_majflt;
     }
     close(fds[0]);
-    for (Damage d : damage)
-        XDamageDestroy(x, d);
+    // The damage objects went with the program's windows.
     XSelectInput(x, root, NoEventMask);
     XSync(x, True);
     return run.firstFrame >= 0;
+}
+
+// Windows come and go under the probe: a request about one that has just
+// gone is no fault.
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
 }
 
 double Median(std::vector<double> values) {
@@ -213,6 +272,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     command.push_back(nullptr);
+    XSetErrorHandler(IgnoreError);
     Display* x = XOpenDisplay(nullptr);
     int damageEvent = 0, damageError = 0;
     if (x == nullptr || !XDamageQueryExtension(x, &damageEvent, &damageError)) {
@@ -220,7 +280,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> mapped, firstFrame;
+    std::vector<double> mapped, firstFrame, cpu, system, faults;
     std::map<std::string, std::vector<double>> lineTimes;
     std::vector<std::string> lineOrder;
     for (int i = 0; i < runs; ++i) {
@@ -231,19 +291,26 @@ int main(int argc, char** argv) {
         }
         mapped.push_back(run.mapped);
         firstFrame.push_back(run.firstFrame);
+        cpu.push_back(run.cpuAtFirstFrame);
+        system.push_back(run.systemAtFirstFrame);
+        faults.push_back(static_cast<double>(run.pageFaults));
         for (const auto& [line, at] : run.lines) {
             if (lineTimes.find(line) == lineTimes.end())
                 lineOrder.push_back(line);
             lineTimes[line].push_back(at);
         }
-        std::printf("run %d: window mapped %7.1f ms, first frame %7.1f ms\n", i + 1, run.mapped,
-                    run.firstFrame);
+        std::printf("run %d: window mapped %6.1f ms, first frame %6.1f ms; by then processor "
+                    "time %6.1f ms (kernel %5.1f ms), %ld page faults\n",
+                    i + 1, run.mapped, run.firstFrame, run.cpuAtFirstFrame, run.systemAtFirstFrame,
+                    run.pageFaults);
         std::fflush(stdout);
     }
     auto [fastest, slowest] = std::minmax_element(firstFrame.begin(), firstFrame.end());
-    std::printf("\nmedian of %d runs: window mapped %.1f ms, first frame %.1f ms "
-                "(first frame %.1f to %.1f ms)\n",
+    std::printf("\nmedian of %d runs: window mapped %.1f ms, first frame %.1f ms (fastest %.1f, "
+                "slowest %.1f ms)\n",
                 runs, Median(mapped), Median(firstFrame), *fastest, *slowest);
+    std::printf("by the first frame: processor time %.1f ms (kernel %.1f ms), %.0f page faults\n",
+                Median(cpu), Median(system), Median(faults));
     if (!quiet) {
         std::printf("\nits standard error, each line's first arrival (median, ms):\n");
         for (const std::string& line : lineOrder)
