@@ -139,7 +139,7 @@ END {
 }
 function X(v) { return left + v / xMax * pw }
 function Y(v) { return top + ph - v / yMax * ph }
-function Ms(v) { return v < 1 ? sprintf("%.2f", v) : v < 10 ? sprintf("%.1f", v) : sprintf("%.0f", v) }
+function Ms(v) { return v < 1 ? sprintf("%.2f", v) : v < 100 ? sprintf("%.1f", v) : sprintf("%.0f", v) }
 # A round step that cuts 0..most into at most about six parts.
 function NiceStep(most,    raw, power, step) {
     raw = most / 6
