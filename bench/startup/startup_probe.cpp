@@ -4,9 +4,10 @@
 // DISPLAY names (scripts/startup.sh gives it a virtual one of its own).
 //   zv_startup_probe [--runs N] [--folder DIR] [--quiet] -- program [args...]
 // Each run starts the program in the folder, gives its window the keyboard
-// focus as soon as it is mapped (as a window manager does with a new
-// window), waits for the server's first report of drawing that leaves the
-// picture in the window, and ends the program. The lines the program writes
+// focus as soon as it is mapped (unless a window manager does that, as it
+// does with a new window), waits for the server's first report of drawing
+// that leaves the picture in the window, and ends the program at once, so
+// that its processor time is the start-up's. The lines the program writes
 // to standard error are timed as they arrive. Prints every run and the
 // medians.
 #include <X11/Xlib.h>
