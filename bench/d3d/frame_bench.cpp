@@ -133,13 +133,16 @@ void BM_RenderPresent(benchmark::State& state) {
     RECT source = {0, 0, width, height};
     constexpr uint32_t kMarks[] = {0x203040, 0xC08010};
     size_t frames = 0;
+    // Looks at the screen until the frame is there: each one a round trip to
+    // the server, counted, since they cost both sides a little.
+    long polls = 0;
     auto renderAndPresent = [&] {
         frame.Render(Field());
         const uint32_t mark = kMarks[frames++ % 2];
         if (!MarkLastPixel(frame.Target(), width, height, mark) ||
             primary->Blt(&onScreen, frame.Target(), &source, DDBLT_WAIT, nullptr) != DD_OK)
             return false;
-        while (window.ShownLastPixel() != mark)
+        for (++polls; window.ShownLastPixel() != mark; ++polls)
             WindowTarget::Pump();
         return true;
     };
@@ -149,6 +152,7 @@ void BM_RenderPresent(benchmark::State& state) {
         state.SkipWithError("the present failed");
         return;
     }
+    polls = 0;
     const double serverFrom = window.ServerSeconds();
     for (auto _ : state)
         if (!renderAndPresent()) {
@@ -159,6 +163,8 @@ void BM_RenderPresent(benchmark::State& state) {
     if (serverFrom >= 0 && serverTo >= 0)
         state.counters["server_ms"] =
             benchmark::Counter((serverTo - serverFrom) * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["polls"] =
+        benchmark::Counter(static_cast<double>(polls), benchmark::Counter::kAvgIterations);
     state.SetLabel(SizeLabel(static_cast<int>(state.range(0))));
 }
 
