@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
 # Builds the benchmarks with optimisation and prints their figures:
-# the wave step and mesh, the rasteriser and the whole Direct3D frame
-# against Mesa's llvmpipe, DirectDraw blits and the present into a window.
+# the wave step and mesh, the rasteriser, the whole Direct3D frame (rendered,
+# and rendered and presented into a window, at 640 x 480, 1920 x 1080 and
+# 3840 x 2160) against Mesa's llvmpipe, DirectDraw blits and the present.
 #   scripts/bench.sh [benchmark-name ...]   (default: all of them)
+# The whole-frame benchmark runs REPETITIONS times (default 5) and leaves its
+# figures in $build/d3d_frame_bench.json, from which scripts/plot-frame-cost.sh
+# draws docs/frame-cost.svg.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 all=(sim_bench raster_frame_bench d3d_frame_bench ddraw_blit_bench present_bench)
 wanted=("${@:-${all[@]}}")
 cmake --build "$build" -j"$(nproc)" --target "${wanted[@]}"
+echo "load: $(uptime)"
 for bench in "${wanted[@]}"; do
     echo
     echo "== $bench"
-    if [ "$bench" = present_bench ]; then
-        scripts/with-display.sh --size 2560x1440 "$build/bin/$bench"
-    else
-        "$build/bin/$bench"
-    fi
+    case "$bench" in
+        present_bench)
+            scripts/with-display.sh --size 2560x1440 "$build/bin/$bench" ;;
+        d3d_frame_bench)
+            # The present needs a screen as large as the largest frame.
+            scripts/with-display.sh --size 3840x2160 "$build/bin/$bench" \
+                --benchmark_repetitions="${REPETITIONS:-5}" \
+                --benchmark_out="$build/d3d_frame_bench.json" --benchmark_out_format=json ;;
+        *)
+            "$build/bin/$bench" ;;
+    esac
 done

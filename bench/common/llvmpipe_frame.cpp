@@ -15,7 +15,7 @@ constexpr int kTextureOffset = 24;
 
 LlvmpipeFrame::LlvmpipeFrame(int width, int height, const std::vector<uint32_t>& rgba,
                              int textureWidth, int textureHeight)
-    : pixels_(size_t(width) * height) {
+    : pixels_(size_t(width) * height), width_(width), height_(height) {
     setenv("LP_NUM_THREADS", "1", 1);
     context_ = OSMesaCreateContextExt(OSMESA_BGRA, 16, 0, 0, nullptr);
     if (context_ == nullptr ||
@@ -79,4 +79,9 @@ void LlvmpipeFrame::DrawFan(const void* vertices) {
 
 void LlvmpipeFrame::End() {
     glFinish();
+}
+
+void LlvmpipeFrame::ReadBack(uint32_t* pixels) const {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
 }

@@ -29,9 +29,14 @@ public:
     // colour 0xAARRGGBB, specular, tu, tv; 32 bytes each).
     static void DrawFan(const void* vertices);
     void End();
+    // The finished frame copied out of the renderer, as BGRA bytes (0xAARRGGBB
+    // words), width x height of them.
+    void ReadBack(uint32_t* pixels) const;
 
 private:
     std::vector<uint32_t> pixels_;
+    int width_;
+    int height_;
     OSMesaContextHandle context_ = nullptr;
     unsigned texture_ = 0;
     std::string renderer_;

@@ -27,6 +27,10 @@ public:
         wxLog::SetLogLevel(wxLOG_Warning);
         return true;
     }
+    // Every window of ours is laid out left to right. Asking the locale
+    // instead builds the toolkit's whole language table at the first window,
+    // a few milliseconds of the start.
+    wxLayoutDirection GetLayoutDirection() const override { return wxLayout_LeftToRight; }
     // The toolkit's own quit requests end our loop, not its (never running)
     // main loop.
     void ExitMainLoop() override { PostQuitMessage(0); }
@@ -62,6 +66,10 @@ bool zv::backend::StartToolkit() {
     // Key-state polling and window geometry rely on X11, also on Wayland
     // desktops (through XWayland).
     setenv("GDK_BACKEND", "x11", 1);
+    // Nothing here draws with OpenGL. Left on, the toolkit loads the OpenGL
+    // driver stack (with Mesa's, a compiler library of a hundred megabytes)
+    // at start only to choose visuals for it.
+    setenv("GDK_GL", "disable", 1);
     LoadFontAliases();
 
     static int argc = 1;
