@@ -14,7 +14,7 @@ fi
 
 # run_suite <build folder> <sanitize ON|OFF> [ctest arguments...]
 run_suite() {
-    local dir=$1 sanitize=$2
+    local dir=$1 sanitize=$2 started=$SECONDS
     shift 2
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
         -DZEVRA_SANITIZE="$sanitize" >/dev/null
@@ -22,6 +22,7 @@ run_suite() {
     # Display tests drive real windows with xdotool; on a loaded machine one
     # can miss its moment, so a failing test gets one more run before it counts.
     (cd "$dir" && ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@")
+    echo "$dir: built and tested in $((SECONDS - started)) s"
 }
 
 run_suite "$build" OFF
