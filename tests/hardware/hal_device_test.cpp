@@ -160,6 +160,188 @@ TEST_F(HardwareDeviceTest, TheDriverReports3DTexturesAndVideoMemory) {
     EXPECT_LE(after.dwVidMemFree + 64 * 64 * 4, driver.dwVidMemFree);
 }
 
+// The program's frame, 420 x 418 as the window's client area, through both
+// devices. GL snaps vertices to 1/256 of a pixel where the software devices
+// snap to 1/16, and rounds interpolated colours and texture coordinates in
+// floating point: pixels on the quads' edges and on texel edges may come
+// out of the neighbour's side, and colours may be one step apart.
+TEST_F(HardwareDeviceTest, DrawsTheProgramsFrameAsTheMmxDevice) {
+    const zv::Dib& picture = ProgramPicture();
+    ASSERT_EQ(picture.bitsPerPixel, 8);
+    const DisplacementField field = RipplingField();
+    ProgramFrame software(directDraw.Get(), d3d.Get(), IID_IDirect3DMMXDevice, 420, 418, picture);
+    ProgramFrame hardware(directDraw.Get(), d3d.Get(), IID_IDirect3DHALDevice, 420, 418, picture);
+    ASSERT_FALSE(software.Failed()) << software.Failure();
+    ASSERT_FALSE(hardware.Failed()) << hardware.Failure();
+    software.Render(field);
+    hardware.Render(field);
+    const std::vector<uint32_t> expected = software.Pixels(), drawn = hardware.Pixels();
+    ASSERT_EQ(drawn.size(), expected.size());
+    const Difference near = Compare(drawn, expected, 2);
+    const Difference exact = Compare(drawn, expected, 0);
+    std::printf("program frame: %zu of %zu pixels differ at all (%.3f %%), %zu by more than 2 "
+                "(%.3f %%), largest difference %d\n",
+                exact.differing, exact.total, 100.0 * exact.Share(), near.differing,
+                100.0 * near.Share(), near.largest);
+    EXPECT_LE(near.Share(), 0.01);
+}
+
+// The same scene on a 16-bit target: GL keeps 565 pixels as they are.
+TEST_F(HardwareDeviceTest, DrawsInto565TargetsAsTheSoftwareDevice) {
+    const DDPIXELFORMAT rgb565 = RgbPixelFormat(16, 0xF800, 0x7E0, 0x1F);
+    std::vector<uint32_t> pictures[2];
+    int i = 0;
+    for (const GUID* guid : {&IID_IDirect3DMMXDevice, &IID_IDirect3DHALDevice}) {
+        TargetWithDepth made = TargetAndZBuffer(kSize, kSize, 16, rgb565);
+        Com<IDirect3DDevice2> device = Device(made.target.Get(), *guid);
+        ASSERT_TRUE(device);
+        Com<IDirect3DViewport2> viewport = Viewport(device.Get());
+        ClearDepth(viewport.Get());
+        EXPECT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Shaded()), D3D_OK);
+        pictures[i++] = ReadPixels(made.target.Get(), 2);
+    }
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    size_t differing = 0;
+    for (size_t p = 0; p < pictures[0].size(); ++p) {
+        const uint32_t a = pictures[0][p], b = pictures[1][p];
+        // One step of 5 or 6 bits either way is rounding.
+        const bool near = std::abs(int(a >> 11) - int(b >> 11)) <= 1 &&
+                          std::abs(int((a >> 5) & 63) - int((b >> 5) & 63)) <= 1 &&
+                          std::abs(int(a & 31) - int(b & 31)) <= 1;
+        differing += near ? 0 : 1;
+    }
+    EXPECT_LE(differing, pictures[0].size() / 50);
+}
+
+// What GL drew is what Lock, blits and the Z buffer show; what they write
+// is what GL draws over.
+TEST_F(HardwareDeviceTest, SurfacesReadBackAndWriteBack) {
+    TargetWithDepth made = TargetAndZBuffer(kSize, kSize, 16);
+    Com<IDirect3DDevice2> device = Device(made.target.Get(), IID_IDirect3DHALDevice);
+    ASSERT_TRUE(device);
+    Com<IDirect3DViewport2> viewport = Viewport(device.Get());
+    Com<IDirect3DMaterial2> background = Material({0.0f, 0.0f, 1.0f, 1.0f});
+    ASSERT_EQ(viewport->SetBackground(HandleOf(background.Get(), device.Get())), D3D_OK);
+    D3DRECT everything = {0, 0, kSize, kSize};
+    ASSERT_EQ(viewport->Clear(1, &everything, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), D3D_OK);
+    ASSERT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, 16, 32, 0xFFFF0000, 0.25f)),
+              D3D_OK);
+
+    // Read: the target through Lock, the depths GL wrote through the Z buffer's.
+    EXPECT_EQ(ColourAt(made.target.Get(), 4, 4), 0xFF0000u);
+    EXPECT_EQ(ColourAt(made.target.Get(), 24, 4), 0x0000FFu);
+    const std::vector<uint32_t> depths = ReadPixels(made.zBuffer.Get(), 2);
+    EXPECT_EQ(depths[4 * kSize + 4], 16384u); // 0.25 of 65535, rounded
+    EXPECT_EQ(depths[4 * kSize + 24], 65535u);
+
+    // Write: green pixels through Lock, then GL draws beside them.
+    std::vector<uint32_t> pixels = ReadPixels(made.target.Get(), 4);
+    for (int x = 0; x < kSize; ++x)
+        pixels[30 * kSize + x] = 0xFF00FF00;
+    WritePixels(made.target.Get(), 4, pixels);
+    ASSERT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(16, 0, 32, 16, 0xFFFFFFFF, 0.5f)),
+              D3D_OK);
+    EXPECT_EQ(ColourAt(made.target.Get(), 5, 30), 0x00FF00u);
+    EXPECT_EQ(ColourAt(made.target.Get(), 24, 4), 0xFFFFFFu);
+    EXPECT_EQ(ColourAt(made.target.Get(), 4, 4), 0xFF0000u);
+
+    // A blit out of GL and one into it.
+    Com<IDirectDrawSurface> copy = Offscreen(kSize, kSize, &kXrgb8888, DDSCAPS_SYSTEMMEMORY);
+    ASSERT_EQ(copy->Blt(nullptr, made.target.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(Colours(copy.Get()), Colours(made.target.Get()));
+    WritePixels(copy.Get(), 4, std::vector<uint32_t>(kSize * kSize, 0xFF808080));
+    RECT half = {0, 16, kSize, kSize};
+    ASSERT_EQ(made.target->Blt(&half, copy.Get(), &half, DDBLT_WAIT, nullptr), DD_OK);
+    ASSERT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 24, 8, 32, 0xFF00FFFF, 0.0f)),
+              D3D_OK);
+    EXPECT_EQ(ColourAt(made.target.Get(), 20, 20), 0x808080u);
+    EXPECT_EQ(ColourAt(made.target.Get(), 4, 28), 0x00FFFFu);
+    EXPECT_EQ(ColourAt(made.target.Get(), 24, 4), 0xFFFFFFu);
+}
+
+// A texture changed through Lock after GL sampled it is sampled anew; so is
+// a palettised one whose palette changed.
+TEST_F(HardwareDeviceTest, TexturesFollowTheirPixelsAndPalette) {
+    Com<IDirectDrawSurface> target = Target(kSize, kSize, 0);
+    Com<IDirect3DDevice2> device = Device(target.Get(), IID_IDirect3DHALDevice);
+    ASSERT_TRUE(device);
+    Com<IDirect3DViewport2> viewport = Viewport(device.Get());
+    Com<IDirectDrawSurface> texture =
+        TextureSurface(2, 2, kPalette8, DDSCAPS_VIDEOMEMORY | DDSCAPS_ALLOCONLOAD);
+    Com<IDirectDrawPalette> palette = Palette({{255, 0, 0, 0}, {0, 255, 0, 0}});
+    ASSERT_EQ(texture->SetPalette(palette.Get()), DD_OK);
+    WritePixels(texture.Get(), 1, {0, 0, 0, 0});
+    ASSERT_EQ(
+        device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, HandleOf(texture.Get(), device.Get())),
+        D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_COPY), D3D_OK);
+    ASSERT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, kSize, kSize)), D3D_OK);
+    EXPECT_EQ(ColourAt(target.Get(), 3, 3), 0xFF0000u);
+    WritePixels(texture.Get(), 1, {1, 1, 1, 1});
+    ASSERT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, kSize, kSize)), D3D_OK);
+    EXPECT_EQ(ColourAt(target.Get(), 3, 3), 0x00FF00u);
+    PALETTEENTRY blue = {0, 0, 255, 0};
+    ASSERT_EQ(palette->SetEntries(0, 1, 1, &blue), DD_OK);
+    ASSERT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, kSize, kSize)), D3D_OK);
+    EXPECT_EQ(ColourAt(target.Get(), 3, 3), 0x0000FFu);
+}
+
+// A surface lost (as a display change loses it) or a GL context lost (as a
+// driver reset loses it) reports so until restored; then the device draws
+// into it again.
+TEST_F(HardwareDeviceTest, LostSurfacesAndContextsAreRestored) {
+    // The module the fixture loaded, once more.
+    HMODULE module = LoadLibraryA("ddraw.dll");
+    ASSERT_NE(module, nullptr);
+    auto lostContext = reinterpret_cast<LoseHardwareContextFn>(
+        GetProcAddress(module, kLoseHardwareContextEntryPoint));
+    FreeLibrary(module);
+    ASSERT_NE(lostContext, nullptr);
+    TargetWithDepth made = TargetAndZBuffer(kSize, kSize, 16);
+    Com<IDirect3DDevice2> device = Device(made.target.Get(), IID_IDirect3DHALDevice);
+    ASSERT_TRUE(device);
+    Com<IDirect3DViewport2> viewport = Viewport(device.Get());
+    auto drawsRed = [&] {
+        ClearDepth(viewport.Get());
+        EXPECT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, kSize, kSize, 0xFFFF0000)),
+                  D3D_OK);
+        EXPECT_EQ(ColourAt(made.target.Get(), 7, 7), 0xFF0000u);
+    };
+    drawsRed();
+
+    ASSERT_EQ(Lose(made.zBuffer.Get()), DD_OK);
+    EXPECT_EQ(made.zBuffer->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, kSize, kSize)),
+              DDERR_SURFACELOST);
+    ASSERT_EQ(made.zBuffer->Restore(), DD_OK);
+    drawsRed();
+
+    ASSERT_EQ(lostContext(), S_OK);
+    EXPECT_EQ(made.target->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(made.zBuffer->IsLost(), DDERR_SURFACELOST);
+    DDSURFACEDESC desc = {};
+    desc.dwSize = DDSURFACEDESC_SIZE;
+    EXPECT_EQ(made.target->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, kSize, kSize)),
+              DDERR_SURFACELOST);
+    ASSERT_EQ(made.target->Restore(), DD_OK);
+    ASSERT_EQ(made.zBuffer->Restore(), DD_OK);
+    drawsRed();
+}
+
+// A render target in system memory, as a back surface may be: GL draws for
+// it all the same.
+TEST_F(HardwareDeviceTest, DrawsIntoSystemMemoryTargets) {
+    Com<IDirectDrawSurface> target =
+        Offscreen(kSize, kSize, &kXrgb8888, DDSCAPS_3DDEVICE | DDSCAPS_SYSTEMMEMORY);
+    Com<IDirect3DDevice2> device = Device(target.Get(), IID_IDirect3DHALDevice);
+    ASSERT_TRUE(device);
+    Com<IDirect3DViewport2> viewport = Viewport(device.Get());
+    ASSERT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, 16, 16, 0xFF00FF00)), D3D_OK);
+    EXPECT_EQ(ColourAt(target.Get(), 3, 3), 0x00FF00u);
+    EXPECT_EQ(ColourAt(target.Get(), 20, 20), 0x000000u);
+}
+
 class RenderStateTest : public HardwareDeviceTest, public ::testing::WithParamInterface<Scene> {};
 
 TEST_P(RenderStateTest, DrawsAsTheSoftwareDevice) {

@@ -156,6 +156,14 @@ public:
         if (renderer == nullptr || target_.Lost() || (depth != nullptr && depth->Lost()) ||
             (texture != nullptr && texture->Lost()))
             return DDERR_SURFACELOST;
+        // The surfaces take their stores now, so that reading any of them
+        // draws the batch first.
+        if (GlSurface::Of(target_, *renderer) == nullptr)
+            return DDERR_INVALIDPIXELFORMAT;
+        if (depth != nullptr)
+            GlSurface::Of(*depth, *renderer);
+        if (texture != nullptr)
+            GlSurface::Of(*texture, *renderer);
         const DrawKey key = KeyOf(states, viewport, depth, texture);
         if (!vertices_.empty() && (!(key == key_) || renderer->FlushOwner() != this))
             renderer->Flush();
