@@ -316,14 +316,26 @@ TEST_F(HardwareDeviceTest, LostSurfacesAndContextsAreRestored) {
     ASSERT_EQ(made.zBuffer->Restore(), DD_OK);
     drawsRed();
 
+    // The context goes: the target, read back since it was drawn, keeps its
+    // pixels; the Z buffer, whose depths were only in GL, is lost.
+    ASSERT_EQ(lostContext(), S_OK);
+    EXPECT_EQ(made.target->IsLost(), DD_OK);
+    EXPECT_EQ(made.zBuffer->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(ColourAt(made.target.Get(), 7, 7), 0xFF0000u);
+    EXPECT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, kSize, kSize)),
+              DDERR_SURFACELOST);
+    ASSERT_EQ(made.zBuffer->Restore(), DD_OK);
+    drawsRed();
+
+    // Drawn and not read back when the context goes: both are lost.
+    ASSERT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, kSize, kSize, 0xFF00FF00)),
+              D3D_OK);
     ASSERT_EQ(lostContext(), S_OK);
     EXPECT_EQ(made.target->IsLost(), DDERR_SURFACELOST);
     EXPECT_EQ(made.zBuffer->IsLost(), DDERR_SURFACELOST);
     DDSURFACEDESC desc = {};
     desc.dwSize = DDSURFACEDESC_SIZE;
     EXPECT_EQ(made.target->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
-    EXPECT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, kSize, kSize)),
-              DDERR_SURFACELOST);
     ASSERT_EQ(made.target->Restore(), DD_OK);
     ASSERT_EQ(made.zBuffer->Restore(), DD_OK);
     drawsRed();

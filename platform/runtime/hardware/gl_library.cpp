@@ -49,6 +49,11 @@ Egl* Open() {
     if (!Resolve(library, "eglGetPlatformDisplay", egl.eglGetPlatformDisplay) &&
         HasExtension(clientExtensions, "EGL_EXT_platform_base"))
         Resolve(egl, "eglGetPlatformDisplayEXT", egl.eglGetPlatformDisplay);
+    if (HasExtension(clientExtensions, "EGL_EXT_device_enumeration") &&
+        HasExtension(clientExtensions, "EGL_EXT_device_query")) {
+        Resolve(egl, "eglQueryDevicesEXT", egl.eglQueryDevices);
+        Resolve(egl, "eglQueryDeviceStringEXT", egl.eglQueryDeviceString);
+    }
     return &egl;
 }
 

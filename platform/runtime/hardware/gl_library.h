@@ -96,6 +96,10 @@ struct Egl {
 #undef ZV_MEMBER
     // eglGetPlatformDisplay, from EGL 1.5 or its extension; null without.
     PFNEGLGETPLATFORMDISPLAYEXTPROC eglGetPlatformDisplay = nullptr;
+    // The devices EGL knows, from EGL_EXT_device_enumeration and
+    // EGL_EXT_device_query; null without.
+    PFNEGLQUERYDEVICESEXTPROC eglQueryDevices = nullptr;
+    PFNEGLQUERYDEVICESTRINGEXTPROC eglQueryDeviceString = nullptr;
 };
 
 struct Gl {

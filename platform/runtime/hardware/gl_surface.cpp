@@ -131,10 +131,16 @@ void GlSurface::Lost() {
 }
 
 void GlSurface::ContextGone() {
-    // The names died with the context: nothing to delete.
+    // The names died with the context: nothing to delete. Pixels that were
+    // only in GL died too; a surface whose memory holds them all lost
+    // nothing and goes to the next context from there.
     texture_ = framebuffer_ = attachedDepth_ = 0;
     renderer_ = nullptr;
-    surface_.Lose();
+    memoryNewer_ = true;
+    if (glNewer_) {
+        glNewer_ = false;
+        surface_.Lose();
+    }
 }
 
 bool GlSurface::Ready() {

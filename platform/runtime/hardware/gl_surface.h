@@ -26,7 +26,8 @@ public:
     void MemoryWritten() override;
     void Lost() override;
 
-    // The context went: the names are gone, the surface is lost.
+    // The context went with the names; the surface is lost if GL held
+    // pixels its memory lacks.
     void ContextGone();
 
     // The texture with the memory's pixels in it, for sampling; 0 when it

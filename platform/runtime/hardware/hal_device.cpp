@@ -158,13 +158,17 @@ public:
             return DDERR_SURFACELOST;
         // The surfaces take their stores now, so that reading any of them
         // draws the batch first.
-        if (GlSurface::Of(target_, *renderer) == nullptr)
+        GlSurface* targetStore = GlSurface::Of(target_, *renderer);
+        GlSurface* depthStore = depth != nullptr ? GlSurface::Of(*depth, *renderer) : nullptr;
+        if (targetStore == nullptr || (depth != nullptr && depthStore == nullptr))
             return DDERR_INVALIDPIXELFORMAT;
-        if (depth != nullptr)
-            GlSurface::Of(*depth, *renderer);
         if (texture != nullptr)
             GlSurface::Of(*texture, *renderer);
         const DrawKey key = KeyOf(states, viewport, depth, texture);
+        // Drawn from now on, though GL may draw later.
+        targetStore->Drawn();
+        if (key.zEnable && key.zWrite)
+            depthStore->Drawn();
         if (!vertices_.empty() && (!(key == key_) || renderer->FlushOwner() != this))
             renderer->Flush();
         if (vertices_.empty()) {

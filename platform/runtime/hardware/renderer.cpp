@@ -96,6 +96,25 @@ GLuint Compile(const Gl& gl, GLenum type, const char* source) {
     return shader;
 }
 
+// False when EGL can list its devices and every one is a software
+// rasteriser: then there is no GPU to look for, and no context is made.
+bool MayHaveGpu() {
+    const Egl* egl = LoadEgl();
+    if (egl == nullptr)
+        return false;
+    if (egl->eglQueryDevices == nullptr || egl->eglQueryDeviceString == nullptr)
+        return true;
+    EGLDeviceEXT devices[16];
+    EGLint count = 0;
+    if (egl->eglQueryDevices(16, devices, &count) != EGL_TRUE)
+        return true;
+    for (EGLint i = 0; i < count; ++i)
+        if (!HasExtension(egl->eglQueryDeviceString(devices[i], EGL_EXTENSIONS),
+                          "EGL_MESA_device_software"))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool ParseMode(const char* value, Mode& mode) {
@@ -132,6 +151,10 @@ bool IsSoftwareRenderer(const std::string& renderer) {
 Renderer* Renderer::Offered() {
     if (g_renderer != nullptr || g_unavailable || HardwareMode() == Mode::Off)
         return g_renderer;
+    if (HardwareMode() == Mode::Auto && !MayHaveGpu()) {
+        g_unavailable = true;
+        return nullptr;
+    }
     auto* renderer = new Renderer;
     if (!renderer->Create() ||
         (HardwareMode() == Mode::Auto && IsSoftwareRenderer(renderer->name_))) {

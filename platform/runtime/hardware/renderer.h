@@ -43,11 +43,12 @@ public:
     size_t VideoMemoryTotal() const;
     size_t VideoMemoryFree() const;
 
-    // Makes the context current; false (and the context is given up, its
-    // surfaces lost) when it has been lost.
+    // Makes the context current; false (and the context is given up as by
+    // LoseContext) when it has been lost.
     bool Use();
-    // As when the driver resets: every surface held is lost and the context
-    // goes; the next Offered() makes a new one.
+    // As when the driver resets: the context goes, and with it the surfaces
+    // whose newest pixels were only in GL; the next Offered() makes a new
+    // context.
     static void LoseContext();
 
     // Surfaces whose pixels live in the context, for losing them with it.
