@@ -16,7 +16,6 @@ namespace zv::hardware {
     X(PFNEGLQUERYSTRINGPROC, eglQueryString)                                                       \
     X(PFNEGLGETERRORPROC, eglGetError)                                                             \
     X(PFNEGLINITIALIZEPROC, eglInitialize)                                                         \
-    X(PFNEGLTERMINATEPROC, eglTerminate)                                                           \
     X(PFNEGLBINDAPIPROC, eglBindAPI)                                                               \
     X(PFNEGLCHOOSECONFIGPROC, eglChooseConfig)                                                     \
     X(PFNEGLCREATECONTEXTPROC, eglCreateContext)                                                   \

@@ -344,7 +344,9 @@ void Renderer::Destroy(bool contextLost) {
         context_ = EGL_NO_CONTEXT;
     }
     program_ = {};
-    egl_->eglTerminate(display_);
+    // The display stays initialised for the life of the process, as the
+    // library stays loaded: terminating it unloads the driver, which does not
+    // give back everything it took. A new context finds it ready.
     display_ = EGL_NO_DISPLAY;
 }
 
