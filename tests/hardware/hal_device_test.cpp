@@ -259,6 +259,38 @@ TEST_F(HardwareDeviceTest, SurfacesReadBackAndWriteBack) {
     EXPECT_EQ(ColourAt(made.target.Get(), 24, 4), 0xFFFFFFu);
 }
 
+// GDI through the surfaces' device contexts: what GL drew is what BitBlt
+// copies out, and what BitBlt copies in is what GL draws over.
+TEST_F(HardwareDeviceTest, DeviceContextsReadAndWriteThePixelsInGl) {
+    TargetWithDepth made = TargetAndZBuffer(kSize, kSize, 16);
+    Com<IDirect3DDevice2> device = Device(made.target.Get(), IID_IDirect3DHALDevice);
+    ASSERT_TRUE(device);
+    Com<IDirect3DViewport2> viewport = Viewport(device.Get());
+    ClearDepth(viewport.Get());
+    ASSERT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, kSize, 16, 0xFFFF0000)),
+              D3D_OK);
+    Com<IDirectDrawSurface> copy = Offscreen(kSize, kSize, &kXrgb8888, DDSCAPS_SYSTEMMEMORY);
+
+    auto blit = [](IDirectDrawSurface* to, IDirectDrawSurface* from, int top) {
+        HDC toDc = nullptr, fromDc = nullptr;
+        ASSERT_EQ(to->GetDC(&toDc), DD_OK);
+        ASSERT_EQ(from->GetDC(&fromDc), DD_OK);
+        EXPECT_TRUE(BitBlt(toDc, 0, top, kSize, kSize - top, fromDc, 0, top, SRCCOPY));
+        EXPECT_EQ(from->ReleaseDC(fromDc), DD_OK);
+        EXPECT_EQ(to->ReleaseDC(toDc), DD_OK);
+    };
+    ASSERT_NO_FATAL_FAILURE(blit(copy.Get(), made.target.Get(), 0));
+    EXPECT_EQ(ColourAt(copy.Get(), 5, 5), 0xFF0000u);
+    EXPECT_EQ(Colours(copy.Get()), Colours(made.target.Get()));
+
+    WritePixels(copy.Get(), 4, std::vector<uint32_t>(kSize * kSize, 0xFF408040));
+    ASSERT_NO_FATAL_FAILURE(blit(made.target.Get(), copy.Get(), 24));
+    ASSERT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 16, 8, 24, 0xFF0000FF)), D3D_OK);
+    EXPECT_EQ(ColourAt(made.target.Get(), 5, 5), 0xFF0000u);
+    EXPECT_EQ(ColourAt(made.target.Get(), 3, 20), 0x0000FFu);
+    EXPECT_EQ(ColourAt(made.target.Get(), 20, 28), 0x408040u);
+}
+
 // A texture changed through Lock after GL sampled it is sampled anew; so is
 // a palettised one whose palette changed.
 TEST_F(HardwareDeviceTest, TexturesFollowTheirPixelsAndPalette) {

@@ -447,8 +447,8 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE d3dptPrimitiveType, D3DVERTEXTYPE
         if (textureGeneration_ != TexturesGeneration())
             SelectTexture(textureHandle_, FindTexture(textureHandle_, *this));
         return accelerator_->Draw(raster_, current_->Area(), d3dptPrimitiveType,
-                                  static_cast<const raster::TLVertex*>(lpvVertices),
-                                  dwVertexCount, textureSurface_);
+                                  static_cast<const raster::TLVertex*>(lpvVertices), dwVertexCount,
+                                  textureSurface_);
     }
     if (HRESULT hr = BindSurfaces(); FAILED(hr))
         return hr;

@@ -169,8 +169,12 @@ public:
         targetStore->Drawn();
         if (key.zEnable && key.zWrite)
             depthStore->Drawn();
-        if (!vertices_.empty() && (!(key == key_) || renderer->FlushOwner() != this))
+        if (!vertices_.empty() && (!(key == key_) || renderer->FlushOwner() != this)) {
             renderer->Flush();
+            // Drawing may have found the context lost.
+            if (Renderer::Current() == nullptr)
+                return DDERR_SURFACELOST;
+        }
         if (vertices_.empty()) {
             key_ = key;
             depthReference_ = runtime::Com<IDirectDrawSurface>::Share(depth);
@@ -208,7 +212,7 @@ public:
             (depthSurface != nullptr && depthSurface->Lost()))
             return DDERR_SURFACELOST;
         renderer->Flush();
-        if (!renderer->Use())
+        if (Renderer::Current() == nullptr || !renderer->Use())
             return DDERR_SURFACELOST;
         GlSurface* target = GlSurface::Of(target_, *renderer);
         GlSurface* depth =
@@ -268,6 +272,8 @@ private:
         // A palettised texture without a palette has no colours: it is left
         // out and the vertices' own colours show.
         const GLuint textureName = texture != nullptr ? texture->SampledTexture() : 0;
+        if (Renderer::Current() == nullptr)
+            return; // the context was found lost meanwhile
         // Whatever the texture's upload bound, the target stays bound.
         gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 
