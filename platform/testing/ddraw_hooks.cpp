@@ -2,6 +2,7 @@
 #include <platform_testing/ddraw_hooks.h>
 
 #include "ddraw/surface.h"
+#include "hardware/renderer.h"
 
 extern "C" HRESULT WINAPI ZvTestLoseSurface(IDirectDrawSurface* surface) {
     zv::ddraw::Surface* ours = zv::ddraw::Surface::From(surface);
@@ -9,4 +10,11 @@ extern "C" HRESULT WINAPI ZvTestLoseSurface(IDirectDrawSurface* surface) {
         return DDERR_INVALIDOBJECT;
     ours->Lose();
     return DD_OK;
+}
+
+extern "C" HRESULT WINAPI ZvTestLoseHardwareContext() {
+    if (zv::hardware::Renderer::Current() == nullptr)
+        return S_FALSE;
+    zv::hardware::Renderer::LoseContext();
+    return S_OK;
 }

@@ -121,7 +121,10 @@ ZV_COM_INTERFACE(IDirect3DMaterial2, IUnknown,
 ZV_COM_INTERFACE(IDirect3DViewport, IUnknown,
                  {0x9491D082, 0x627A, 0x4DD3, {0x93, 0x49, 0x95, 0x90, 0x85, 0x1C, 0xE0, 0x2C}});
 
-// The software devices, as IDirect3D2::CreateDevice takes them.
+// The devices, as IDirect3D2::CreateDevice takes them: the hardware device,
+// then the software devices.
+inline constexpr GUID IID_IDirect3DHALDevice = {
+    0x84E63DE0, 0x46AA, 0x11CF, {0x81, 0x6F, 0x00, 0x00, 0xC0, 0x20, 0x15, 0x6E}};
 inline constexpr GUID IID_IDirect3DMMXDevice = {
     0x881949A1, 0xD6F3, 0x11D0, {0x89, 0xAB, 0x00, 0xA0, 0xC9, 0x05, 0x41, 0x29}};
 inline constexpr GUID IID_IDirect3DRGBDevice = {

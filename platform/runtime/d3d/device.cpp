@@ -160,6 +160,11 @@ raster::Rect Intersect(const raster::Rect& area, const D3DRECT& r) {
             std::min<int32_t>(area.right, r.x2), std::min<int32_t>(area.bottom, r.y2)};
 }
 
+raster::Rect Intersect(const raster::Rect& a, const raster::Rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
 bool Empty(const raster::Rect& r) {
     return r.left >= r.right || r.top >= r.bottom;
 }
@@ -173,6 +178,11 @@ uint32_t MonoColour(uint32_t colour) {
 
 HRESULT Device::Create(const SoftwareDevice& kind, IDirectDrawSurface* target,
                        LPDIRECT3DDEVICE2* created) {
+    return Create(kind, target, nullptr, created);
+}
+
+HRESULT Device::Create(const SoftwareDevice& kind, IDirectDrawSurface* target,
+                       std::unique_ptr<Accelerator> accelerator, LPDIRECT3DDEVICE2* created) {
     *created = nullptr;
     ddraw::Surface* surface = ddraw::Surface::From(target);
     if (surface == nullptr)
@@ -188,7 +198,8 @@ HRESULT Device::Create(const SoftwareDevice& kind, IDirectDrawSurface* target,
     raster::PixelFormat depthFormat = raster::PixelFormat::Z16;
     if (HRESULT hr = FindDepth(*surface, depth, depthFormat); FAILED(hr))
         return hr;
-    auto* device = new (std::nothrow) Device(kind, *surface, *format, depth, depthFormat);
+    auto* device = new (std::nothrow)
+        Device(kind, *surface, *format, depth, depthFormat, std::move(accelerator));
     if (device == nullptr)
         return DDERR_OUTOFMEMORY;
     *created = device;
@@ -196,14 +207,16 @@ HRESULT Device::Create(const SoftwareDevice& kind, IDirectDrawSurface* target,
 }
 
 Device::Device(const SoftwareDevice& kind, ddraw::Surface& target, raster::PixelFormat targetFormat,
-               ddraw::Surface* depth, raster::PixelFormat depthFormat)
+               ddraw::Surface* depth, raster::PixelFormat depthFormat,
+               std::unique_ptr<Accelerator> accelerator)
     : kind_(kind), targetReference_(runtime::Com<IDirectDrawSurface>::Share(&target)),
       target_(target), targetFormat_(targetFormat), depth_(depth), depthFormat_(depthFormat),
       initialDepth_(depth != nullptr ? RasterSurface(*depth, depthFormat) : raster::Surface{}),
       // A depth buffer given here starts Z testing on, as an attached Z
       // buffer does.
       raster_(kind.Backend(), RasterSurface(target, targetFormat), nullptr,
-              depth != nullptr ? &initialDepth_ : nullptr) {
+              depth != nullptr ? &initialDepth_ : nullptr),
+      accelerator_(std::move(accelerator)) {
     lightStates_[D3DLIGHTSTATE_COLORMODEL] = kind.colorModel;
 }
 
@@ -288,6 +301,11 @@ HRESULT Device::GetCaps(LPD3DDEVICEDESC lpD3DHWDevDesc, LPD3DDEVICEDESC lpD3DHEL
         lpD3DHWDevDesc->dwSize != sizeof(D3DDEVICEDESC) ||
         lpD3DHELDevDesc->dwSize != sizeof(D3DDEVICEDESC))
         return DDERR_INVALIDPARAMS;
+    if (accelerator_ != nullptr) {
+        *lpD3DHWDevDesc = accelerator_->Capabilities();
+        *lpD3DHELDevDesc = NoCapabilities();
+        return D3D_OK;
+    }
     *lpD3DHWDevDesc = NoCapabilities();
     *lpD3DHELDevDesc = kind_.Capabilities();
     return D3D_OK;
@@ -425,6 +443,13 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE d3dptPrimitiveType, D3DVERTEXTYPE
         return D3DERR_NOCURRENTVIEWPORT;
     if (dwVertexCount < 3)
         return D3D_OK;
+    if (accelerator_ != nullptr) {
+        if (textureGeneration_ != TexturesGeneration())
+            SelectTexture(textureHandle_, FindTexture(textureHandle_, *this));
+        return accelerator_->Draw(raster_, current_->Area(), d3dptPrimitiveType,
+                                  static_cast<const raster::TLVertex*>(lpvVertices), dwVertexCount,
+                                  textureSurface_);
+    }
     if (HRESULT hr = BindSurfaces(); FAILED(hr))
         return hr;
     if (HRESULT hr = BindTexture(); FAILED(hr))
@@ -451,6 +476,16 @@ HRESULT Device::Clear(const raster::Rect& area, const D3DRECT* rects, DWORD coun
                       D3DCOLOR colour) {
     if (count == 0 || flags == 0)
         return D3D_OK;
+    if (accelerator_ != nullptr) {
+        for (DWORD i = 0; i < count; ++i) {
+            const raster::Rect r = Intersect(Intersect(area, rects[i]), TargetBounds());
+            if (Empty(r))
+                continue;
+            if (HRESULT hr = accelerator_->Clear(r, flags, colour); FAILED(hr))
+                return hr;
+        }
+        return D3D_OK;
+    }
     if (HRESULT hr = BindSurfaces(); FAILED(hr))
         return hr;
     for (DWORD i = 0; i < count; ++i) {

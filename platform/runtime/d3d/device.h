@@ -16,17 +16,38 @@
 #include <zv/raster.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace zv::d3d {
 
 class Viewport;
 
+// Draws for a device in place of the software rasteriser: the hardware
+// device. The device keeps the states, viewports and handles as for the
+// software devices and hands each draw and clear over.
+class Accelerator {
+public:
+    virtual ~Accelerator() = default;
+    // The hardware description GetCaps and EnumDevices report.
+    virtual D3DDEVICEDESC Capabilities() const = 0;
+    // `states` holds the render states as set; `texture` is the selected
+    // texture's surface or null.
+    virtual HRESULT Draw(const raster::Device& states, const raster::Rect& viewport,
+                         D3DPRIMITIVETYPE type, const raster::TLVertex* vertices, DWORD count,
+                         ddraw::Surface* texture) = 0;
+    // Fills the rectangle (inside the target) as Clear's flags say.
+    virtual HRESULT Clear(const raster::Rect& area, DWORD flags, D3DCOLOR colour) = 0;
+};
+
 class Device final : public runtime::ComObject<IDirect3DDevice2> {
 public:
     // D3D_OK and the device rendering into the surface, or why there is none.
     static HRESULT Create(const SoftwareDevice& kind, IDirectDrawSurface* target,
                           LPDIRECT3DDEVICE2* created);
+    // The hardware device: the kind names it, the accelerator draws.
+    static HRESULT Create(const SoftwareDevice& kind, IDirectDrawSurface* target,
+                          std::unique_ptr<Accelerator> accelerator, LPDIRECT3DDEVICE2* created);
 
     // Null for devices this module did not make.
     static Device* From(IUnknown* device);
@@ -60,7 +81,8 @@ public:
 
 private:
     Device(const SoftwareDevice& kind, ddraw::Surface& target, raster::PixelFormat targetFormat,
-           ddraw::Surface* depth, raster::PixelFormat depthFormat);
+           ddraw::Surface* depth, raster::PixelFormat depthFormat,
+           std::unique_ptr<Accelerator> accelerator);
     ~Device() override;
 
     // Points the rasteriser at the surfaces' memory as it is now.
@@ -100,6 +122,7 @@ private:
     std::array<DWORD, D3DLIGHTSTATE_FOGDENSITY + 1> lightStates_ = {};
     // The mono colour model's copy of the vertices, kept between draws.
     std::vector<raster::TLVertex> monoVertices_;
+    std::unique_ptr<Accelerator> accelerator_;
 };
 
 } // namespace zv::d3d

@@ -6,6 +6,7 @@
 #include "d3d/texture.h"
 #include "d3d/viewport.h"
 #include "ddraw/direct_draw.h"
+#include "hardware/hal_device.h"
 
 #include <new>
 #include <string>
@@ -60,6 +61,12 @@ std::vector<char> Text(const std::string& text) {
     return std::vector<char>(text.c_str(), text.c_str() + text.size() + 1);
 }
 
+// The screen the DirectDraw object stands for decides whether the hardware
+// device can draw for it.
+const ddraw::PixelFormat& ScreenFormat(IDirectDraw* directDraw) {
+    return static_cast<ddraw::DirectDraw*>(directDraw)->Screen().format;
+}
+
 } // namespace
 
 Direct3D::Direct3D(IDirectDraw* directDraw)
@@ -68,6 +75,18 @@ Direct3D::Direct3D(IDirectDraw* directDraw)
 HRESULT Direct3D::EnumDevices(LPD3DENUMDEVICESCALLBACK lpEnumDevicesCallback, LPVOID lpUserArg) {
     if (lpEnumDevicesCallback == nullptr)
         return DDERR_INVALIDPARAMS;
+    // The hardware device first, as a display driver reports it: all it
+    // does in its hardware description, nothing in its software one.
+    if (hardware::Offered(ScreenFormat(directDraw_.Get()))) {
+        GUID guid = IID_IDirect3DHALDevice;
+        std::vector<char> description = Text(hardware::Description());
+        std::vector<char> name = Text(hardware::kDeviceName);
+        D3DDEVICEDESC hardwareDesc = hardware::Capabilities();
+        D3DDEVICEDESC software = NoCapabilities();
+        if (lpEnumDevicesCallback(&guid, description.data(), name.data(), &hardwareDesc, &software,
+                                  lpUserArg) == D3DENUMRET_CANCEL)
+            return D3D_OK;
+    }
     for (const SoftwareDevice& device : SoftwareDevices()) {
         // Copies, so that a callback writing into them changes nothing here.
         GUID guid = *device.guid;
@@ -95,6 +114,8 @@ HRESULT Direct3D::CreateDevice(REFCLSID rclsid, LPDIRECTDRAWSURFACE lpDDS,
     if (lplpD3DDevice2 == nullptr)
         return DDERR_INVALIDPARAMS;
     *lplpD3DDevice2 = nullptr;
+    if (IsEqualGUID(rclsid, IID_IDirect3DHALDevice))
+        return hardware::CreateDevice(ScreenFormat(directDraw_.Get()), lpDDS, lplpD3DDevice2);
     const SoftwareDevice* kind = FindSoftwareDevice(rclsid);
     if (kind == nullptr)
         return D3DERR_INVALID_DEVICE;

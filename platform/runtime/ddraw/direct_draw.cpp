@@ -1,5 +1,7 @@
 #include "direct_draw.h"
 
+#include "hardware/hal_device.h"
+
 #include <platform_internal/display.h>
 #include <platform/user.h>
 
@@ -98,6 +100,9 @@ HRESULT DirectDraw::GetCaps(LPDDCAPS lpDDDriverCaps, LPDDCAPS lpDDHELCaps) {
         Clear(*lpDDDriverCaps);
         lpDDDriverCaps->dwCaps = DDCAPS_NOHARDWARE;
         lpDDDriverCaps->ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        // Unless a GL renderer draws the 3D surfaces in its video memory.
+        if (hardware::Offered(display_->format))
+            hardware::AddDriverCaps(*lpDDDriverCaps);
     }
     if (lpDDHELCaps != nullptr) {
         Clear(*lpDDHELCaps);

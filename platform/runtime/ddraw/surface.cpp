@@ -156,6 +156,24 @@ bool Surface::Allocate() {
     return memory_ != nullptr;
 }
 
+std::byte* Surface::Pixels() const {
+    if (!Fetched())
+        return nullptr;
+    Written();
+    return memory_.get();
+}
+
+bool Surface::Fetched() const {
+    if (store_ != nullptr && !lost_)
+        store_->Fetch();
+    return !lost_;
+}
+
+void Surface::Written() const {
+    if (store_ != nullptr)
+        store_->MemoryWritten();
+}
+
 RECT Surface::Bounds() const {
     return {0, 0, width_, height_};
 }
@@ -189,6 +207,8 @@ void Surface::Lose() {
         dc_ = nullptr;
     }
     lost_ = true;
+    if (store_ != nullptr)
+        store_->Lost();
     // Whoever holds a lock still writes into the memory; it goes at Unlock.
     if (!locked_)
         memory_.reset();
@@ -252,6 +272,8 @@ HRESULT Surface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE lpDDSrcSurface, LPRE
         return DDERR_INVALIDRECT;
     if (RectWidth(to) != RectWidth(from) || RectHeight(to) != RectHeight(from))
         return DDERR_NOSTRETCHHW;
+    if (!source->Fetched())
+        return DDERR_SURFACELOST;
     if (IsPrimary())
         return BlitToScreen(to, *source, from);
     if (!Inside(to, Bounds()))
@@ -260,6 +282,9 @@ HRESULT Surface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE lpDDSrcSurface, LPRE
     PixelConverter converter;
     if (HRESULT hr = PrepareConverter(*source, converter); hr != DD_OK)
         return hr;
+    if (!Fetched())
+        return DDERR_SURFACELOST;
+    Written();
 
     const int width = from.right - from.left, height = from.bottom - from.top;
     const std::byte* in = source->PixelAt(from.left, from.top);
@@ -317,6 +342,9 @@ HRESULT Surface::GetDC(HDC* lphDC) {
         return DDERR_DCALREADYCREATED;
     if (locked_)
         return DDERR_SURFACEBUSY;
+    if (!Fetched())
+        return DDERR_SURFACELOST;
+    Written();
     gdi::SurfacePixels pixels = {};
     pixels.bits = memory_.get();
     pixels.pitch = pitch_;
@@ -387,6 +415,9 @@ HRESULT Surface::Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDesc, DWORD,
     const RECT area = lpDestRect != nullptr ? *lpDestRect : Bounds();
     if (!WellFormed(area) || !Inside(area, Bounds()))
         return DDERR_INVALIDRECT;
+    if (!Fetched())
+        return DDERR_SURFACELOST;
+    Written();
     Describe(*lpDDSurfaceDesc);
     lpDDSurfaceDesc->dwFlags |= DDSD_LPSURFACE;
     lpDDSurfaceDesc->lpSurface = PixelAt(area.left, area.top);

@@ -41,6 +41,21 @@ struct Display {
     bool primaryExists = false;
 };
 
+// Where a surface's pixels are kept besides its memory: a hardware device's
+// video memory. The newer copy may be either; the surface asks for the pixels
+// before its memory is read and says when it has written it.
+class PixelStore {
+public:
+    virtual ~PixelStore() = default;
+    // Brings the surface's memory up to date. The store may lose the surface
+    // instead, when its copy is gone with the device's context.
+    virtual void Fetch() = 0;
+    // The memory holds pixels the store's copy lacks.
+    virtual void MemoryWritten() = 0;
+    // The surface's memory is gone: so is the store's copy.
+    virtual void Lost() = 0;
+};
+
 class Surface final : public runtime::ComObject<IDirectDrawSurface> {
 public:
     // Checks the description as IDirectDraw::CreateSurface takes it (dwSize
@@ -68,9 +83,14 @@ public:
     HRESULT STDMETHODCALLTYPE SetPalette(LPDIRECTDRAWPALETTE lpDDPalette) override;
     HRESULT STDMETHODCALLTYPE Unlock(LPVOID lpSurfaceData) override;
 
-    // The top row of the pixels; null while the surface is lost and for the
-    // primary surface, whose pixels are the screen's.
-    std::byte* Pixels() const { return lost_ ? nullptr : memory_.get(); }
+    // The top row of the pixels, for reading and writing; null while the
+    // surface is lost and for the primary surface, whose pixels are the
+    // screen's.
+    std::byte* Pixels() const;
+    // The memory as it is, without asking the store: for the store itself.
+    std::byte* Memory() const { return lost_ ? nullptr : memory_.get(); }
+    PixelStore* Store() const { return store_.get(); }
+    void AttachStore(std::unique_ptr<PixelStore> store) { store_ = std::move(store); }
     // Bytes from one row to the next, a multiple of 4.
     int Pitch() const { return pitch_; }
     int Width() const { return width_; }
@@ -98,6 +118,9 @@ private:
     };
 
     bool Allocate();
+    // Asks the store for the pixels; false when the surface is lost.
+    bool Fetched() const;
+    void Written() const;
     RECT Bounds() const;
     bool Busy() const { return locked_ || dc_ != nullptr; }
     std::byte* PixelAt(LONG x, LONG y) const;
@@ -121,6 +144,7 @@ private:
     runtime::Com<IDirectDrawSurface> zBuffer_;
     runtime::Com<IDirectDrawClipper> clipper_;
     runtime::Com<IDirectDrawPalette> palette_;
+    std::unique_ptr<PixelStore> store_;
     // The primary surface's converted pixels, kept between frames.
     std::vector<std::byte> screenPixels_;
 };

@@ -11,3 +11,9 @@
 // anything that is not one of the module's surfaces.
 inline constexpr char kLoseSurfaceEntryPoint[] = "ZvTestLoseSurface";
 using LoseSurfaceFn = HRESULT(WINAPI*)(IDirectDrawSurface* surface);
+
+// Ends the hardware device's GL context as a driver reset would: every
+// surface kept in it is lost, and the next use makes a new context. S_FALSE
+// when there was no context.
+inline constexpr char kLoseHardwareContextEntryPoint[] = "ZvTestLoseHardwareContext";
+using LoseHardwareContextFn = HRESULT(WINAPI*)();
