@@ -52,8 +52,7 @@ template <class V> class Texels {
 
 public:
     explicit Texels(const TextureView& t)
-        : lowestRow_(t.pitch < 0 ? -(t.height - 1) * t.pitch : 0),
-          pixels_(t.pixels - lowestRow_),
+        : lowestRow_(t.pitch < 0 ? -(t.height - 1) * t.pitch : 0), pixels_(t.pixels - lowestRow_),
           palette_(t.format == PixelFormat::Pal8 ? t.palette : nullptr), width_(t.width),
           height_(t.height), pitch_(t.pitch), shiftU_(PowerOfTwoShift(t.width)),
           shiftV_(PowerOfTwoShift(t.height)),
