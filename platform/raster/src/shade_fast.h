@@ -47,18 +47,10 @@ bool FastPathEligible(const DrawState& st, const Shading& a, const Shading& b) {
 // fractions of its size, so a power-of-two size takes a shift. Offsets run
 // from the row lowest in memory, so they are never negative, whichever way
 // the rows go, and index without sign extension.
-//
-// kFrameFormats: the texture is palettised, its size and pitch powers of two,
-// as in the program's frame; no format is then checked per tile.
-template <class V, bool kFrameFormats> class Texels {
+template <class V> class Texels {
     using I = typename V::I;
 
 public:
-    static bool FrameFormats(const TextureView& t) {
-        return t.format == PixelFormat::Pal8 && PowerOfTwoShift(t.width) &&
-               PowerOfTwoShift(t.height) && t.pitch > 0 && (t.pitch & (t.pitch - 1)) == 0;
-    }
-
     explicit Texels(const TextureView& t)
         : lowestRow_(t.pitch < 0 ? -(t.height - 1) * t.pitch : 0), pixels_(t.pixels - lowestRow_),
           palette_(t.format == PixelFormat::Pal8 ? t.palette : nullptr), width_(t.width),
@@ -70,10 +62,6 @@ public:
                           : -1) {}
 
     [[gnu::always_inline]] I Fetch(I su, I sv) const {
-        if constexpr (kFrameFormats)
-            return V::Lookup2(
-                palette_, pixels_,
-                V::Add(V::Sll(V::Srl(sv, shiftV_), pitchShift_), V::Srl(su, shiftU_)));
         const I i = shiftU_ ? V::Srl(su, shiftU_) : V::Mulhi(su, V::Set(width_));
         const I j = shiftV_ ? V::Srl(sv, shiftV_) : V::Mulhi(sv, V::Set(height_));
         const I row = pitchShift_ >= 0 ? V::Sll(j, pitchShift_)
@@ -132,7 +120,7 @@ template <class V> struct SharedEdgeCoverage {
 // The tile walker's visitor: coverage, depth, texel, store. The stepped
 // values are the coverage's edges, then su and sv of the first triangle and,
 // for pairs, of the second.
-template <class V, bool kPair, class Coverage, class Depth, bool kFrameFormats> class FastTiles {
+template <class V, bool kPair, class Coverage, class Depth> class FastTiles {
     using I = typename V::I;
     static constexpr int kAllLanes = (1 << V::N) - 1;
     static constexpr int kU = Coverage::kEdges;
@@ -186,16 +174,16 @@ private:
         depth_.Store(d, mask, whole);
     }
 
-    const Texels<V, kFrameFormats> texels_;
+    const Texels<V> texels_;
     Depth depth_;
-    TileColourStore<V, kFastRows<V>, kFrameFormats> colour_;
+    TileColourStore<V, kFastRows<V>> colour_;
 };
 
 // Walks the box x0..x1, y0..y1 with the coverage's edges `edges` of `g`.
-template <class V, bool kPair, class Coverage, class Depth, bool kFrameFormats, int kEdges>
-[[gnu::always_inline]] inline void
-WalkFastIn(const DrawState& st, const Edges<kEdges>& g, const int (&edges)[Coverage::kEdges],
-           const Shading& a, const Shading& b, const Depth& depth) {
+template <class V, bool kPair, class Coverage, class Depth, int kEdges>
+[[gnu::always_inline]] inline void WalkFast(const DrawState& st, const Edges<kEdges>& g,
+                                            const int (&edges)[Coverage::kEdges], const Shading& a,
+                                            const Shading& b, const Depth& depth) {
     constexpr int kRows = kFastRows<V>;
     constexpr int kU = Coverage::kEdges;
     const TileLanes<V, kRows> lanes;
@@ -208,19 +196,8 @@ WalkFastIn(const DrawState& st, const Edges<kEdges>& g, const int (&edges)[Cover
         s.SetCoordinate(kU + 2, b.su, b, g.x0, g.y0, lanes);
         s.SetCoordinate(kU + 3, b.sv, b, g.x0, g.y0, lanes);
     }
-    FastTiles<V, kPair, Coverage, Depth, kFrameFormats> visit(st, depth);
+    FastTiles<V, kPair, Coverage, Depth> visit(st, depth);
     WalkTiles<V, kRows>(g.x0, g.y0, g.x1, g.y1, st.rowWidth, lanes, s, visit);
-}
-
-// The frame's formats into a 32-bit target take a walk of their own.
-template <class V, bool kPair, class Coverage, class Depth, int kEdges>
-[[gnu::always_inline]] inline void WalkFast(const DrawState& st, const Edges<kEdges>& g,
-                                            const int (&edges)[Coverage::kEdges], const Shading& a,
-                                            const Shading& b, const Depth& depth) {
-    if (st.target.format == PixelFormat::XRGB8888 && Texels<V, true>::FrameFormats(st.texture))
-        WalkFastIn<V, kPair, Coverage, Depth, true>(st, g, edges, a, b, depth);
-    else
-        WalkFastIn<V, kPair, Coverage, Depth, false>(st, g, edges, a, b, depth);
 }
 
 // One triangle, or two sharing edge 2. Out of line: inside its caller the

@@ -143,10 +143,9 @@ private:
     const Blender<V> blend_;
 };
 
-// The fast paths' store: a tile's texels into an XRGB8888 or RGB565 target
-// (XRGB8888 alone with kTarget32). A whole tile needs nothing of what was
-// there.
-template <class V, int kRows, bool kTarget32> class TileColourStore {
+// The fast paths' store: a tile's texels into an XRGB8888 or RGB565 target.
+// A whole tile needs nothing of what was there.
+template <class V, int kRows> class TileColourStore {
     using I = typename V::I;
     using Memory = TileMemory<V, kRows>;
 
@@ -161,7 +160,7 @@ public:
     }
 
     [[gnu::always_inline]] void Store(int32_t xs, I texel, I mask, bool whole) const {
-        if (!kTarget32 && target565_) {
+        if (target565_) {
             uint16_t* p = reinterpret_cast<uint16_t*>(line_) + xs;
             uint16_t* p2 = reinterpret_cast<uint16_t*>(line2_) + xs;
             I out = Pack565<V>(texel);
