@@ -94,6 +94,41 @@ void BM_Frame(benchmark::State& state, Backend backend) {
     state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
 }
 
+// Where the frame goes: the clear of colour and depth alone, and the quads
+// alone (the depth then stays at the quads' own, as after a frame).
+enum class Stage { Clear, Quads };
+
+void BM_Stage(benchmark::State& state, Backend backend, Stage stage) {
+    int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    std::vector<uint16_t> depth(size_t(w) * h);
+    Surface target{pixels.data(), w * 4, w, h, PixelFormat::XRGB8888};
+    Surface zbuffer{depth.data(), w * 2, w, h, PixelFormat::Z16};
+    Palette palette;
+    palette.SetEntries(0, picture().entries, 256);
+    Texture texture{
+        {const_cast<uint8_t*>(picture().indices.data()), 256, 256, 256, PixelFormat::Pal8},
+        &palette};
+    Device device(backend, target, nullptr, &zbuffer);
+    if (device.ActiveBackend() != backend) {
+        state.SkipWithError("backend not available on this CPU");
+        return;
+    }
+    device.Clear({0, 0, w, h}, kClearTarget | kClearZBuffer, 0xFFFFFFFFu, 1.0f);
+    zv::raster::testing::set_frame_states(device);
+    for (auto _ : state) {
+        if (stage == Stage::Clear) {
+            device.Clear({0, 0, w, h}, kClearTarget | kClearZBuffer, 0xFFFFFFFFu, 1.0f);
+        } else {
+            device.SetTexture(&texture);
+            grid().each_quad([&](const TLVertex* fan) { device.Draw(kTriangleFan, fan, 4); });
+            device.SetTexture(nullptr);
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+}
+
 // The picture as RGBA texels, for llvmpipe.
 std::vector<uint32_t> picture_rgba() {
     std::vector<uint32_t> rgba(256 * 256);
@@ -125,6 +160,12 @@ BENCHMARK_CAPTURE(BM_Frame, reference, Backend::Reference)
 BENCHMARK_CAPTURE(BM_Frame, sse2, Backend::Sse2)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Frame, avx2, Backend::Avx2)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameLlvmpipe)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Stage, avx2_clear, Backend::Avx2, Stage::Clear)
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Stage, avx2_quads, Backend::Avx2, Stage::Quads)
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond);
 
 // Keeps the best time of every benchmark for the closing comparison.
 class Recorder : public benchmark::ConsoleReporter {
@@ -150,7 +191,7 @@ int main(int argc, char** argv) {
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     std::printf("\nbest ms per frame          reference     sse2     avx2  llvmpipe  avx2/llvmpipe "
-                " reference/avx2\n");
+                " reference/avx2  avx2 clear  avx2 quads\n");
     for (int size = 0; size < 2; ++size) {
         auto get = [&](const std::string& name) {
             auto it = recorder.best_ms.find(name + "/" + std::to_string(size));
@@ -159,8 +200,11 @@ int main(int argc, char** argv) {
         double ref = get("BM_Frame/reference"), sse2 = get("BM_Frame/sse2"),
                avx2 = get("BM_Frame/avx2");
         double gl = get("BM_FrameLlvmpipe");
-        std::printf("%4dx%-4d               %9.3f %8.3f %8.3f  %8.3f  %13.3f  %14.2f\n",
-                    kSizes[size][0], kSizes[size][1], ref, sse2, avx2, gl, avx2 / gl, ref / avx2);
+        double clear = get("BM_Stage/avx2_clear"), quads = get("BM_Stage/avx2_quads");
+        std::printf(
+            "%4dx%-4d               %9.3f %8.3f %8.3f  %8.3f  %13.3f  %14.2f  %10.3f  %10.3f\n",
+            kSizes[size][0], kSizes[size][1], ref, sse2, avx2, gl, avx2 / gl, ref / avx2, clear,
+            quads);
     }
     benchmark::Shutdown();
     return 0;

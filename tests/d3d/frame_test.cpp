@@ -55,6 +55,23 @@ TEST_F(Frame, MmxAndRgbDevicesDrawTheSamePixels) {
     EXPECT_FALSE(mmx == still);
 }
 
+// FNV-1a over the pixels as stored.
+uint64_t Fingerprint(const std::vector<uint32_t>& pixels) {
+    uint64_t hash = 0xCBF29CE484222325u;
+    for (uint32_t pixel : pixels)
+        for (int byte = 0; byte < 4; ++byte)
+            hash = (hash ^ (pixel >> (8 * byte) & 0xFF)) * 0x100000001B3u;
+    return hash;
+}
+
+// The RGB device defines every pixel the MMX device must match: its frame
+// stays byte for byte what it is while the devices are made faster.
+TEST_F(Frame, TheRgbDevicesFrameKeepsItsBytes) {
+    const auto rgb = Render(IID_IDirect3DRGBDevice, 640, 480, RipplingField());
+    ASSERT_EQ(rgb.size(), 640u * 480u);
+    EXPECT_EQ(Fingerprint(rgb), 0xB1A042968D52241Fu);
+}
+
 TEST_F(Frame, TheBackgroundShowsRightOfAndBelowTheGrid) {
     const int width = 600, height = 540;
     const auto pixels = Render(IID_IDirect3DMMXDevice, width, height, RipplingField());

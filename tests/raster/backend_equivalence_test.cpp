@@ -76,7 +76,8 @@ struct Scene {
     std::vector<TLVertex> vertices;
     uint32_t primitive;
     Rect viewport;
-    std::vector<size_t> batches; // vertices per draw call; all in one when empty
+    std::vector<size_t> batches;    // vertices per draw call; all in one when empty
+    bool texture_bottom_up = false; // the texture's rows stored last first
 };
 
 Scene random_scene(std::mt19937& rng) {
@@ -167,6 +168,11 @@ Rendered render(const Scene& s, Backend backend) {
         for (int x = 0; x < s.texture_width; ++x)
             texels.set(x, y, static_cast<uint32_t>(rng()));
     Texture texture{texels.surface(), &texture_palette};
+    if (s.texture_bottom_up) {
+        Surface& t = texture.surface;
+        t.pixels = texels.row(t.height - 1);
+        t.pitch = -t.pitch;
+    }
 
     Device device(backend, target.surface(), &target_palette,
                   has_depth ? &depth.surface() : nullptr);
@@ -261,64 +267,79 @@ TEST(BackendEquivalence, TrianglesLargerThanThirtyTwoBitEdges) {
     }
 }
 
-// Axis-aligned quads in the same states: fans of four and strips of quads
-// side by side, whose pairs of triangles fill their boxes exactly, where the
-// vectorised backends only follow the edge each pair shares.
-TEST(BackendEquivalence, AxisAlignedQuadsWithRandomStates) {
-    std::mt19937 rng(31);
+// Axis-aligned quads in the states of the program's frame and their near
+// relatives: fans of four and strips of quads side by side, whose pairs of
+// triangles fill their boxes exactly, where the vectorised backends only
+// follow the edge each pair shares.
+Scene axis_aligned_quads(std::mt19937& rng, int round) {
     auto coordinate = [&](int limit) {
         const float fractions[] = {0.0f, 0.0f, 0.0f, 0.5f, 0.25f, 0.9375f, 0.03f};
         return static_cast<float>(static_cast<int>(rng() % (limit + 6)) - 3) + fractions[rng() % 7];
     };
-    for (int round = 0; round < 500; ++round) {
-        Scene s = random_scene(rng);
-        s.target_format = round % 4 == 1 ? PixelFormat::RGB565 : PixelFormat::XRGB8888;
-        s.depth_format = round % 3 == 0 ? PixelFormat::Pal8 : PixelFormat::Z16; // Pal8: none
-        const PixelFormat textures[] = {PixelFormat::Pal8, PixelFormat::XRGB8888,
-                                        PixelFormat::ARGB8888};
-        s.texture_format = textures[round % 3];
-        s.states = {
-            {kCullMode, kCullNone},
-            {kZWriteEnable, static_cast<uint32_t>(rng() % 2)},
-            {kZFunc, 1 + static_cast<uint32_t>(rng() % 8)},
-            {kAlphaBlendEnable, static_cast<uint32_t>(rng() % 2)},
-            {kSrcBlend, kBlendSrcAlpha},
-            {kDestBlend, kBlendInvSrcAlpha},
-            {kTextureMapBlend, round % 4 == 0 ? kTexBlendDecal : kTexBlendModulate},
-        };
-        // One depth per quad, the nearest, the farthest, past them or between;
-        // now and then one per corner.
-        const float depths[] = {0.0f, 1.0f, 1.5f, -0.25f, 0.5f};
-        auto corner = [&](float x, float y, float z) {
-            std::uniform_real_distribution<float> texture(-3.0f, 3.0f);
-            return TLVertex{x, y, z, 10000.0f, 0xFFFFFFFFu, 0, texture(rng), texture(rng)};
-        };
-        auto depth = [&] { return depths[rng() % 5]; };
-        const bool per_corner = rng() % 6 == 0;
-        s.vertices.clear();
-        s.batches.clear();
-        if (round % 2) {
-            s.primitive = kTriangleFan;
-            for (int q = 1 + static_cast<int>(rng() % 5); q > 0; --q) {
-                float x0 = coordinate(s.width), y0 = coordinate(s.height);
-                float x1 = x0 + static_cast<float>(1 + rng() % 13),
-                      y1 = y0 + static_cast<float>(1 + rng() % 11);
-                float z = depth();
-                for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
-                    s.vertices.push_back(corner(x, y, per_corner ? depth() : z));
-                s.batches.push_back(4);
-            }
-        } else {
-            s.primitive = kTriangleStrip;
-            float x = coordinate(s.width), y0 = coordinate(s.height),
+    Scene s = random_scene(rng);
+    s.target_format = round % 4 == 1 ? PixelFormat::RGB565 : PixelFormat::XRGB8888;
+    s.depth_format = round % 3 == 0 ? PixelFormat::Pal8 : PixelFormat::Z16; // Pal8: none
+    const PixelFormat textures[] = {PixelFormat::Pal8, PixelFormat::XRGB8888,
+                                    PixelFormat::ARGB8888};
+    s.texture_format = textures[round % 3];
+    s.states = {
+        {kCullMode, kCullNone},
+        {kZWriteEnable, static_cast<uint32_t>(rng() % 2)},
+        {kZFunc, 1 + static_cast<uint32_t>(rng() % 8)},
+        {kAlphaBlendEnable, static_cast<uint32_t>(rng() % 2)},
+        {kSrcBlend, kBlendSrcAlpha},
+        {kDestBlend, kBlendInvSrcAlpha},
+        {kTextureMapBlend, round % 4 == 0 ? kTexBlendDecal : kTexBlendModulate},
+    };
+    // One depth per quad, the nearest, the farthest, past them or between;
+    // now and then one per corner.
+    const float depths[] = {0.0f, 1.0f, 1.5f, -0.25f, 0.5f};
+    auto corner = [&](float x, float y, float z) {
+        std::uniform_real_distribution<float> texture(-3.0f, 3.0f);
+        return TLVertex{x, y, z, 10000.0f, 0xFFFFFFFFu, 0, texture(rng), texture(rng)};
+    };
+    auto depth = [&] { return depths[rng() % 5]; };
+    const bool per_corner = rng() % 6 == 0;
+    s.vertices.clear();
+    s.batches.clear();
+    if (round % 2) {
+        s.primitive = kTriangleFan;
+        for (int q = 1 + static_cast<int>(rng() % 5); q > 0; --q) {
+            float x0 = coordinate(s.width), y0 = coordinate(s.height);
+            float x1 = x0 + static_cast<float>(1 + rng() % 13),
                   y1 = y0 + static_cast<float>(1 + rng() % 11);
             float z = depth();
-            for (int column = 0; column < 2 + static_cast<int>(rng() % 6); ++column) {
-                s.vertices.push_back(corner(x, y0, per_corner ? depth() : z));
-                s.vertices.push_back(corner(x, y1, per_corner ? depth() : z));
-                x += static_cast<float>(1 + rng() % 9);
-            }
+            for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
+                s.vertices.push_back(corner(x, y, per_corner ? depth() : z));
+            s.batches.push_back(4);
         }
+    } else {
+        s.primitive = kTriangleStrip;
+        float x = coordinate(s.width), y0 = coordinate(s.height),
+              y1 = y0 + static_cast<float>(1 + rng() % 11);
+        float z = depth();
+        for (int column = 0; column < 2 + static_cast<int>(rng() % 6); ++column) {
+            s.vertices.push_back(corner(x, y0, per_corner ? depth() : z));
+            s.vertices.push_back(corner(x, y1, per_corner ? depth() : z));
+            x += static_cast<float>(1 + rng() % 9);
+        }
+    }
+    return s;
+}
+
+TEST(BackendEquivalence, AxisAlignedQuadsWithRandomStates) {
+    std::mt19937 rng(31);
+    for (int round = 0; round < 500; ++round)
+        ASSERT_TRUE(backends_agree(axis_aligned_quads(rng, round))) << "round " << round;
+}
+
+// Textures whose rows go up in memory (a negative pitch): the fast paths
+// index texels from the row lowest in memory.
+TEST(BackendEquivalence, BottomUpTexturesInTheFramesStates) {
+    std::mt19937 rng(47);
+    for (int round = 0; round < 200; ++round) {
+        Scene s = axis_aligned_quads(rng, round);
+        s.texture_bottom_up = true;
         ASSERT_TRUE(backends_agree(s)) << "round " << round;
     }
 }

@@ -129,10 +129,10 @@ struct Avx2 {
     }
     static I AddsU8(I a, I b) { return _mm256_adds_epu8(a, b); }
 
-    // table[bytes[offset]] per lane, with plain loads. The offsets go
-    // through memory: extracting eight of them ties up as many registers.
+    // table[bytes[offset]] per lane, with plain loads; the offsets are not
+    // negative, so they need no sign extension.
     static I Lookup2(const uint32_t* table, const uint8_t* bytes, I offsets) {
-        alignas(32) int32_t off[8];
+        alignas(32) uint32_t off[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(off), offsets);
         auto at = [&](int k) { return static_cast<int>(table[bytes[off[k]]]); };
         __m128i lo = _mm_cvtsi32_si128(at(0)), hi = _mm_cvtsi32_si128(at(4));

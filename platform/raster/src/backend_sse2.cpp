@@ -109,9 +109,9 @@ struct Sse2 {
             std::memcpy(&v[k], b + off[k], 4);
         return _mm_setr_epi32(v[0], v[1], v[2], v[3]);
     }
-    // table[bytes[offset]] per lane.
+    // table[bytes[offset]] per lane; the offsets are not negative.
     static I Lookup2(const uint32_t* table, const uint8_t* bytes, I offsets) {
-        alignas(16) int32_t off[4];
+        alignas(16) uint32_t off[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(off), offsets);
         return _mm_setr_epi32(
             static_cast<int32_t>(table[bytes[off[0]]]), static_cast<int32_t>(table[bytes[off[1]]]),

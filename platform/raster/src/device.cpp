@@ -227,7 +227,9 @@ void Device::Decode() {
 
     DrawState& st = c.state;
     st = DrawState{};
-    st.wrappedPlanes = backend_ == Backend::Reference ? WrappedPlanesScalar : WrappedPlanesSse2;
+    st.wrappedPlanes = backend_ == Backend::Reference ? WrappedPlanesScalar
+                       : backend_ == Backend::Avx2    ? WrappedPlanesAvx2
+                                                      : WrappedPlanesSse2;
     st.target = MakeTargetView(target_, targetPalette_);
     st.clip = Intersect(viewport_, Bounds(target_));
     st.rowWidth = target_.width;

@@ -108,6 +108,8 @@ void WrappedPlanesScalar(const PlaneFrame& frame, const TLVertex* const v[3], Fi
                          FixedPlane& sv);
 void WrappedPlanesSse2(const PlaneFrame& frame, const TLVertex* const v[3], FixedPlane& su,
                        FixedPlane& sv);
+void WrappedPlanesAvx2(const PlaneFrame& frame, const TLVertex* const v[3], FixedPlane& su,
+                       FixedPlane& sv);
 
 int SetupTriangle(const DrawState& state, const TLVertex& v0, const TLVertex& v1,
                   const TLVertex& v2, uint32_t flatColor, Shading& shading, RasterTriangle* out);

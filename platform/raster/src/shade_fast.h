@@ -44,14 +44,17 @@ bool FastPathEligible(const DrawState& st, const Shading& a, const Shading& b) {
 }
 
 // The texture as the fast paths sample it: wrapped coordinates are 32-bit
-// fractions of its size, so a power-of-two size takes a shift.
+// fractions of its size, so a power-of-two size takes a shift. Offsets run
+// from the row lowest in memory, so they are never negative, whichever way
+// the rows go, and index without sign extension.
 template <class V> class Texels {
     using I = typename V::I;
 
 public:
     explicit Texels(const TextureView& t)
-        : pixels_(t.pixels), palette_(t.format == PixelFormat::Pal8 ? t.palette : nullptr),
-          width_(t.width), height_(t.height), pitch_(t.pitch), shiftU_(PowerOfTwoShift(t.width)),
+        : lowestRow_(t.pitch < 0 ? -(t.height - 1) * t.pitch : 0), pixels_(t.pixels - lowestRow_),
+          palette_(t.format == PixelFormat::Pal8 ? t.palette : nullptr), width_(t.width),
+          height_(t.height), pitch_(t.pitch), shiftU_(PowerOfTwoShift(t.width)),
           shiftV_(PowerOfTwoShift(t.height)),
           // A power-of-two pitch (the usual case) saves the slow 32-bit multiply.
           pitchShift_(t.pitch > 0 && (t.pitch & (t.pitch - 1)) == 0
@@ -61,7 +64,8 @@ public:
     [[gnu::always_inline]] I Fetch(I su, I sv) const {
         const I i = shiftU_ ? V::Srl(su, shiftU_) : V::Mulhi(su, V::Set(width_));
         const I j = shiftV_ ? V::Srl(sv, shiftV_) : V::Mulhi(sv, V::Set(height_));
-        const I row = pitchShift_ >= 0 ? V::Sll(j, pitchShift_) : V::Mullo(j, V::Set(pitch_));
+        const I row = pitchShift_ >= 0 ? V::Sll(j, pitchShift_)
+                                       : V::Add(V::Mullo(j, V::Set(pitch_)), V::Set(lowestRow_));
         const I offset = V::Add(row, palette_ ? i : V::Slli(i, 2));
         // Two dependent gathers stall; independent scalar loads overlap.
         return palette_ ? V::Lookup2(palette_, pixels_, offset) : V::Gather(pixels_, offset);
@@ -75,6 +79,7 @@ private:
         return 32 - __builtin_ctz(static_cast<uint32_t>(size));
     }
 
+    const int32_t lowestRow_; // bytes from the lowest row in memory to the first
     const uint8_t* pixels_;
     const uint32_t* palette_;
     int32_t width_, height_, pitch_;
