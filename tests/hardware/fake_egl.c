@@ -17,7 +17,7 @@ typedef void (*Function)(void);
 #define EGL_EXTENSIONS 0x3055
 #define EGL_SUCCESS 0x3000
 
-static int display_object, context_object;
+static int display_object;
 static void* current = 0;
 
 static int Fails(const char* step) {
@@ -71,6 +71,8 @@ EGLBoolean eglChooseConfig(EGLDisplay display, const EGLint* attributes, EGLConf
 }
 
 #ifndef ZV_FAKE_EGL_INCOMPLETE
+static int context_object;
+
 EGLContext eglCreateContext(EGLDisplay display, EGLConfig config, EGLContext share,
                             const EGLint* attributes) {
     (void)display, (void)config, (void)share, (void)attributes;
