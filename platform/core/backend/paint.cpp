@@ -65,6 +65,17 @@ SharedMemory& Shm() {
     return shm;
 }
 
+// XRGB with eight bits a channel to the ten of a depth-30 screen: the top
+// bits repeat below, so 0xFF becomes 0x3FF and 0 stays 0.
+void WidenToTenBits(const uint32_t* from, uint32_t* to, int count) {
+    for (int i = 0; i < count; ++i) {
+        const uint32_t pixel = from[i];
+        const uint32_t red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+        to[i] =
+            (red << 2 | red >> 6) << 20 | (green << 2 | green >> 6) << 10 | (blue << 2 | blue >> 6);
+    }
+}
+
 } // namespace
 
 struct Frame::XState {
@@ -296,11 +307,17 @@ bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x,
     const auto* source = static_cast<const unsigned char*>(pixels);
     const size_t rowBytes = static_cast<size_t>(right - left) * bytesPerPixel;
     const ptrdiff_t stride = state.image->bytes_per_line;
-    for (int row = top; row < bottom; ++row)
-        std::memcpy(state.image->data + row * stride + left * bytesPerPixel,
-                    source + static_cast<ptrdiff_t>(row - y) * pitch +
-                        static_cast<ptrdiff_t>(left - x) * bytesPerPixel,
-                    rowBytes);
+    const bool widen = state.image->bits_per_pixel == 32 && state.image->red_mask == 0x3FF00000;
+    for (int row = top; row < bottom; ++row) {
+        const unsigned char* from = source + static_cast<ptrdiff_t>(row - y) * pitch +
+                                    static_cast<ptrdiff_t>(left - x) * bytesPerPixel;
+        char* to = state.image->data + row * stride + left * bytesPerPixel;
+        if (widen)
+            WidenToTenBits(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
+                           right - left);
+        else
+            std::memcpy(to, from, rowBytes);
+    }
     state.Put(xWindow, left, top, right - left, bottom - top);
     return true;
 }
