@@ -46,8 +46,8 @@ Difference Compare(const Image& shown, const Image& reference, int far) {
             int nearest = 255;
             for (int dy = -kRadius; dy <= kRadius; ++dy)
                 for (int dx = -kRadius; dx <= kRadius; ++dx)
-                    nearest = std::min(nearest,
-                                       ChannelDistance(shown.at(x, y), reference.at(x + dx, y + dy)));
+                    nearest = std::min(
+                        nearest, ChannelDistance(shown.at(x, y), reference.at(x + dx, y + dy)));
             total += nearest;
             farOnes += nearest > far;
             ++samples;

@@ -362,8 +362,8 @@ Display::Display(bool windowManager, Size screen, const ServerKind& server) {
         std::string fd = std::to_string(fds[1]);
         std::string geometry = std::to_string(screen.width) + "x" + std::to_string(screen.height) +
                                "x" + std::to_string(server.depth);
-        std::vector<std::string> arguments = {
-            "Xvfb", "-displayfd", fd, "-screen", "0", geometry, "-nolisten", "tcp", "-noreset"};
+        std::vector<std::string> arguments = {"Xvfb",   "-displayfd", fd,    "-screen", "0",
+                                              geometry, "-nolisten",  "tcp", "-noreset"};
         arguments.insert(arguments.end(), server.options.begin(), server.options.end());
         std::vector<char*> argv;
         for (std::string& argument : arguments)

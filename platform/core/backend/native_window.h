@@ -38,6 +38,8 @@ public:
     // colours are a writable table (8-bit PseudoColor); false elsewhere.
     bool SetPalette(unsigned long clientWindow, unsigned long topWindow,
                     const PALETTEENTRY* entries, int count);
+    // Whether a picture was presented and is kept.
+    bool Kept() const;
     // Whether the picture is in memory shared with the server.
     bool Shared() const;
 

@@ -282,6 +282,10 @@ Frame::~Frame() {
         XFreeColormap(ToolkitDisplay(), m_x->colormap);
 }
 
+bool Frame::Kept() const {
+    return m_x->image != nullptr;
+}
+
 bool Frame::Shared() const {
     return m_x->segment.shmaddr != nullptr;
 }
@@ -436,6 +440,10 @@ void Present(NativeWindow& window, int clientX, int clientY, int width, int heig
 }
 
 void RepaintKeptFrame(NativeWindow& window) {
+    // Only a window that presents has a client area of its own on the
+    // server; the others' are painted by the toolkit with their top window.
+    if (!window.frame.Kept())
+        return;
     const unsigned long xWindow = ClientXWindow(window);
     if (window.paintContext == nullptr) {
         window.frame.PutAll(xWindow);
