@@ -97,6 +97,9 @@ TEST(Depths, EveryDepthShowsTheSamePicture) {
     }
     struct Case {
         int depth;
+        // The palette's colours are seen only once its colormap is
+        // installed: by the manager, or by the program where there is none.
+        bool windowManager;
         // The rounding each screen forces: 565 loses up to 8 of 255 in a
         // channel; 256 palette colours chosen for any picture, far more.
         double mean;
@@ -104,13 +107,15 @@ TEST(Depths, EveryDepthShowsTheSamePicture) {
         double farShare;
     };
     const Case cases[] = {
-        {16, 4.0, 8, 0.02},
-        {30, 1.0, 4, 0.01},
-        {8, 24.0, 64, 0.05},
+        {16, true, 4.0, 8, 0.02},
+        {30, true, 1.0, 4, 0.01},
+        {8, true, 24.0, 64, 0.05},
+        {8, false, 24.0, 64, 0.05},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("depth " + std::to_string(c.depth));
-        Display display(true, {1024, 768}, {c.depth, {}});
+        SCOPED_TRACE("depth " + std::to_string(c.depth) +
+                     (c.windowManager ? " with a window manager" : " without one"));
+        Display display(c.windowManager, {1024, 768}, {c.depth, {}});
         ASSERT_TRUE(display.Ready());
         Program zevra(ProgramPath(), DataDir());
         Image shown = StillPicture(display, zevra);

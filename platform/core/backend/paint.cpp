@@ -351,6 +351,12 @@ bool Frame::SetPalette(unsigned long clientWindow, unsigned long topWindow,
             XSetWindowColormap(x, topWindow, m_x->colormap);
             XSetWMColormapWindows(x, topWindow, windows, 2);
         }
+        // Without a window manager (nobody redirects the root's children)
+        // nobody else would install it.
+        XWindowAttributes root{};
+        if (XGetWindowAttributes(x, attributes.root, &root) != 0 &&
+            (root.all_event_masks & SubstructureRedirectMask) == 0)
+            XInstallColormap(x, m_x->colormap);
     }
     std::vector<XColor> colours(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
