@@ -4,9 +4,11 @@
 #include "desktop.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -167,6 +169,32 @@ TEST(Depths, FramesComeThroughSharedMemoryOrOverTheConnection) {
         display.Key("Escape");
         EXPECT_EQ(zevra.WaitForExit(), 0);
         EXPECT_EQ(SegmentsCreatedBy(pid), 0) << "left behind";
+    }
+}
+
+TEST(Depths, NoSegmentOutlivesTheProgramHoweverItEnds) {
+    struct Case {
+        const char* what;
+        std::function<void(Display&, Program&)> end;
+        int status;
+    };
+    const Case cases[] = {
+        {"the display goes away", [](Display& display, Program&) { display.EndServer(); }, 1},
+        {"killed", [](Display&, Program& zevra) { kill(zevra.Pid(), SIGKILL); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Display display(true, {1024, 768});
+        ASSERT_TRUE(display.Ready());
+        Program zevra(ProgramPath(), DataDir());
+        unsigned long window = 0;
+        ASSERT_NO_FATAL_FAILURE(WaitUntilDrawing(display, zevra, window));
+        const pid_t pid = zevra.Pid();
+        ASSERT_GE(SegmentsCreatedBy(pid), 1);
+        c.end(display, zevra);
+        EXPECT_EQ(zevra.WaitForExit(), c.status);
+        // The server lets go of its side when the connection closes.
+        EXPECT_TRUE(Eventually([&] { return SegmentsCreatedBy(pid) == 0; })) << "left behind";
     }
 }
 
