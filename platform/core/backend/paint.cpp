@@ -1,5 +1,7 @@
-// Painting and presentation: the kept frame, the client area's drawing
-// context, and icons as the toolkit's bitmaps.
+// Painting and presentation: the kept frame (in memory shared with the X
+// server where it allows) put straight into the client's X window, the
+// window's colormap on a palettised screen, the client area's drawing context
+// for the rest, and icons as the toolkit's bitmaps.
 #include "native_window.h"
 
 #include <wx/bitmap.h>
