@@ -141,6 +141,11 @@ void BM_ColdCopy(benchmark::State& state) {
 void Sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Args({640, 480})->Args({1920, 1080})->Args({3840, 2160});
     benchmark->Unit(benchmark::kMillisecond);
+    // On a shared machine the fastest of several runs is the one least
+    // disturbed by others (--benchmark_repetitions).
+    benchmark->ComputeStatistics("min", [](const std::vector<double>& runs) {
+        return runs.empty() ? 0.0 : *std::min_element(runs.begin(), runs.end());
+    });
 }
 
 BENCHMARK(BM_ColdCopy)->Apply(Sizes);
