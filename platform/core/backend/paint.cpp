@@ -110,11 +110,16 @@ GdkFilterReturn TakeCompletion(GdkXEvent* native, GdkEvent*, gpointer) {
     auto* event = static_cast<XEvent*>(native);
     if (event->type != Shm().completionType)
         return GDK_FILTER_CONTINUE;
+    // Others on the connection (the toolkit's drawing library) may share
+    // memory too: only the completions of our own frames are taken.
     const ShmSeg segment = reinterpret_cast<XShmCompletionEvent*>(event)->shmseg;
+    bool ours = false;
     for (Frame::XState* frame : SharedFrames())
-        if (frame->segment.shmseg == segment)
+        if (frame->segment.shmseg == segment) {
             frame->inFlight = false;
-    return GDK_FILTER_REMOVE;
+            ours = true;
+        }
+    return ours ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
 }
 
 Bool IsCompletionOf(Display*, XEvent* event, XPointer segment) {

@@ -289,8 +289,8 @@ HRESULT Surface::BlitToScreen(const RECT& to, const Surface& source, const RECT&
     // surface's palette: it goes to the window whenever it or its entries
     // changed since the last frame.
     if (const Palette* palette = AttachedPalette();
-        palette != nullptr && (palette->Stamp() != shownPaletteStamp_ ||
-                               clipper->Window() != shownPaletteWindow_)) {
+        palette != nullptr &&
+        (palette->Stamp() != shownPaletteStamp_ || clipper->Window() != shownPaletteWindow_)) {
         display::SetWindowPalette(clipper->Window(), palette->Entries().data(),
                                   static_cast<int>(palette->Entries().size()));
         shownPaletteStamp_ = palette->Stamp();
