@@ -86,14 +86,12 @@ struct Frame::XState {
     XShmSegmentInfo segment{};
     // A put from the segment that the server may not have finished reading.
     bool inFlight = false;
+    // Made for the window the picture was last put into.
     GC gc = nullptr;
-    Colormap colormap = 0;
-    // What the picture was last put into, for repainting after a paint.
     unsigned long window = 0;
+    Colormap colormap = 0;
     SIZE size{0, 0};
     int bitsPerPixel = 0;
-    // The visual the picture was made for; 0 before the first one.
-    VisualID visual = 0;
 
     ~XState() { Release(); }
 
@@ -234,7 +232,6 @@ bool Frame::XState::Allocate(unsigned long xWindow, SIZE client, int bits) {
     }
     size = client;
     bitsPerPixel = bits;
-    visual = XVisualIDFromVisual(attributes.visual);
     return true;
 }
 
