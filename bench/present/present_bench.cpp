@@ -1,7 +1,8 @@
 // The cost of presenting one frame into a window: the call itself, and the
-// time until the server shows the new frame. Needs an X server at least
-// 1920 x 1080, e.g.
-//   scripts/with-display.sh --size 2560x1440 build/bin/present_bench
+// time until the server shows the new frame, beside a cold copy of the same
+// frame in memory, the floor any present stands on. Needs a 24-bit X server
+// at least 3840 x 2160 for every size, e.g.
+//   scripts/with-display.sh --size 4000x2300 build/bin/present_bench
 #include <platform_internal/display.h>
 #include <platform/user.h>
 #include <user/message_loop.h>
@@ -10,7 +11,9 @@
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -44,6 +47,11 @@ HWND OpenWindow(int width, int height) {
     return hwnd;
 }
 
+bool FitsOnScreen(int width, int height) {
+    const zv::display::ScreenFormat screen = zv::display::GetScreenFormat();
+    return screen.bitsPerPixel == 32 && screen.width >= width && screen.height >= height;
+}
+
 struct Frames {
     Frames(int width, int height) : pitch(width * 4) {
         for (uint32_t colour : kColours)
@@ -56,8 +64,8 @@ struct Frames {
 void BM_PresentCall(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     HWND hwnd = OpenWindow(width, height);
-    if (hwnd == nullptr || zv::display::GetScreenFormat().bitsPerPixel != 32) {
-        state.SkipWithError("needs a 24-bit X server");
+    if (hwnd == nullptr || !FitsOnScreen(width, height)) {
+        state.SkipWithError("needs a 24-bit X server this large");
         return;
     }
     POINT origin{0, 0};
@@ -79,8 +87,8 @@ void BM_PresentUntilShown(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     HWND hwnd = OpenWindow(width, height);
     Display* x = XOpenDisplay(nullptr);
-    if (hwnd == nullptr || x == nullptr || zv::display::GetScreenFormat().bitsPerPixel != 32) {
-        state.SkipWithError("needs a 24-bit X server");
+    if (hwnd == nullptr || x == nullptr || !FitsOnScreen(width, height)) {
+        state.SkipWithError("needs a 24-bit X server this large");
         if (x != nullptr)
             XCloseDisplay(x);
         return;
@@ -109,11 +117,40 @@ void BM_PresentUntilShown(benchmark::State& state) {
     DestroyWindow(hwnd);
 }
 
-BENCHMARK(BM_PresentCall)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PresentUntilShown)
-    ->Args({640, 480})
-    ->Args({1920, 1080})
-    ->Unit(benchmark::kMillisecond);
+// One frame copied from memory the caches do not hold to memory they do not
+// hold: enough frames are cycled through that each one has left the caches
+// before its turn comes again.
+void BM_ColdCopy(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0)) * state.range(1) * 4;
+    constexpr size_t kTouched = size_t{512} << 20;
+    const size_t frames = std::max<size_t>(2, kTouched / 2 / bytes);
+    std::vector<std::vector<unsigned char>> from(frames), to(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        from[i].assign(bytes, static_cast<unsigned char>(i));
+        to[i].assign(bytes, 0);
+    }
+    size_t frame = 0;
+    for (auto _ : state) {
+        std::memcpy(to[frame].data(), from[frame].data(), bytes);
+        benchmark::DoNotOptimize(to[frame].data());
+        frame = (frame + 1) % frames;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void Sizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Args({640, 480})->Args({1920, 1080})->Args({3840, 2160});
+    benchmark->Unit(benchmark::kMillisecond);
+    // On a shared machine the fastest of several runs is the one least
+    // disturbed by others (--benchmark_repetitions).
+    benchmark->ComputeStatistics("min", [](const std::vector<double>& runs) {
+        return runs.empty() ? 0.0 : *std::min_element(runs.begin(), runs.end());
+    });
+}
+
+BENCHMARK(BM_ColdCopy)->Apply(Sizes);
+BENCHMARK(BM_PresentCall)->Apply(Sizes);
+BENCHMARK(BM_PresentUntilShown)->Apply(Sizes);
 
 } // namespace
 

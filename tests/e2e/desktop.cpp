@@ -348,7 +348,7 @@ double Disturbed(const Image& before, const Image& after, int radius) {
 
 // ---------------------------------------------------------------- Display
 
-Display::Display(bool windowManager, Size screen) {
+Display::Display(bool windowManager, Size screen, const ServerKind& server) {
     int fds[2];
     if (pipe(fds) != 0)
         return;
@@ -360,10 +360,16 @@ Display::Display(bool windowManager, Size screen) {
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
         std::string fd = std::to_string(fds[1]);
-        std::string geometry =
-            std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(),
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        std::string geometry = std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+                               "x" + std::to_string(server.depth);
+        std::vector<std::string> arguments = {"Xvfb",   "-displayfd", fd,    "-screen", "0",
+                                              geometry, "-nolisten",  "tcp", "-noreset"};
+        arguments.insert(arguments.end(), server.options.begin(), server.options.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -527,10 +533,42 @@ Image Display::Grab(int x, int y, int width, int height) const {
     image.width = width;
     image.height = height;
     image.pixels.resize(static_cast<size_t>(width) * height);
+    Visual* visual = DefaultVisual(d, DefaultScreen(d));
+    std::vector<uint32_t> cells;
+    if (visual->c_class == PseudoColor || visual->c_class == GrayScale) {
+        int installed = 0;
+        Colormap* maps = XListInstalledColormaps(d, DefaultRootWindow(d), &installed);
+        Colormap shown = installed > 0 ? maps[0] : DefaultColormap(d, DefaultScreen(d));
+        if (maps != nullptr)
+            XFree(maps);
+        std::vector<XColor> colours(static_cast<size_t>(visual->map_entries));
+        for (size_t i = 0; i < colours.size(); ++i)
+            colours[i].pixel = i;
+        XQueryColors(d, shown, colours.data(), static_cast<int>(colours.size()));
+        for (const XColor& colour : colours)
+            cells.push_back(static_cast<uint32_t>(colour.red >> 8) << 16 |
+                            static_cast<uint32_t>(colour.green >> 8) << 8 |
+                            static_cast<uint32_t>(colour.blue >> 8));
+    }
+    // A channel of any width, scaled to eight bits.
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        if (mask == 0)
+            return 0u;
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0)
+            ++shift;
+        const unsigned long top = mask >> shift;
+        return static_cast<unsigned>(((pixel & mask) >> shift) * 255 / top);
+    };
     for (int row = 0; row < height; ++row)
-        for (int column = 0; column < width; ++column)
+        for (int column = 0; column < width; ++column) {
+            const unsigned long pixel = XGetPixel(shot, column, row);
             image.pixels[static_cast<size_t>(row) * width + column] =
-                static_cast<uint32_t>(XGetPixel(shot, column, row) & 0xFFFFFF);
+                !cells.empty() ? cells[pixel % cells.size()]
+                               : channel(pixel, visual->red_mask) << 16 |
+                                     channel(pixel, visual->green_mask) << 8 |
+                                     channel(pixel, visual->blue_mask);
+        }
     XDestroyImage(shot);
     return image;
 }

@@ -79,12 +79,20 @@ double Changed(const Image& a, const Image& b);
 // of the same place in `before`: a change beyond a small shift.
 double Disturbed(const Image& before, const Image& after, int radius = 3);
 
+// How a test's X server is made: the screen's depth (8 gives a palettised
+// screen, 16 a 565 one, 30 ten bits a channel) and further options of the
+// server, such as "-extension MIT-SHM" to leave shared memory out.
+struct ServerKind {
+    int depth = 24;
+    std::vector<std::string> options;
+};
+
 class Display {
 public:
     // Starts Xvfb on a free display number and, if asked, openbox with its
     // stock configuration; DISPLAY then names it for this process and every
     // child.
-    explicit Display(bool windowManager, Size screen = {1280, 1024});
+    explicit Display(bool windowManager, Size screen = {1280, 1024}, const ServerKind& server = {});
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
@@ -111,6 +119,8 @@ public:
     // The popup menu on the screen, as a window of the screen; 0 if none.
     unsigned long PopupMenu() const;
 
+    // What the screen shows, as colours: on a palettised screen the pixel
+    // values go through the colormap the server has installed.
     Image Grab(int x, int y, int width, int height) const;
     Image GrabClient(unsigned long window) const;
 

@@ -6,35 +6,47 @@
 #include <wx/dialog.h>
 #include <wx/window.h>
 
+#include <platform/gdi.h>
+
 #include <cairo.h>
 
+#include <memory>
 #include <vector>
 
 namespace zv::backend {
 
-// The last picture presented to a window, kept for repainting on expose
-// (paint.cpp).
+// The last picture presented to a window, kept in the server's own pixel
+// format so that an expose can put it again. Where the server shares memory
+// with the program the picture lives in a shared segment that the server reads
+// directly; elsewhere it travels over the connection (paint.cpp).
 class Frame {
 public:
-    Frame() = default;
+    Frame();
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
     ~Frame();
-    // Stores the pixels at (x, y) in a buffer of the client's size; false
-    // when none of them falls inside it.
-    bool Store(SIZE client, int bitsPerPixel, int x, int y, int width, int height,
-               const void* pixels, int pitch);
-    // Paints the stored picture; nothing before the first Store.
-    void PaintOn(cairo_t* cr) const;
+    // Stores the pixels at (x, y) in a picture of the client's size and puts
+    // the part inside the client area into the X window (none: only stored).
+    // False when none of them falls inside the client area.
+    bool Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x, int y, int width,
+                 int height, const void* pixels, int pitch);
+    // Puts the whole stored picture into the X window; nothing before the
+    // first Present.
+    void PutAll(unsigned long xWindow);
+    // Makes the palette's colours those of the pixel values 0 to count - 1 in
+    // the client's X window and its top-level window, on a screen whose
+    // colours are a writable table (8-bit PseudoColor); false elsewhere.
+    bool SetPalette(unsigned long clientWindow, unsigned long topWindow,
+                    const PALETTEENTRY* entries, int count);
+    // Whether a picture was presented and is kept.
+    bool Kept() const;
+    // Whether the picture is in memory shared with the server.
+    bool Shared() const;
+
+    struct XState;
 
 private:
-    void Resize(SIZE client, int bitsPerPixel);
-
-    std::vector<unsigned char> m_pixels;
-    cairo_surface_t* m_surface = nullptr;
-    SIZE m_size{0, 0};
-    int m_bitsPerPixel = 0;
-    int m_stride = 0;
+    std::unique_ptr<XState> m_x;
 };
 
 class NativeWindow;

@@ -34,4 +34,11 @@ bool PresentToWindow(HWND hwnd, int screenX, int screenY, int width, int height,
     return true;
 }
 
+bool SetWindowPalette(HWND hwnd, const PALETTEENTRY* entries, int count) {
+    auto* native = user::NativeOf(hwnd);
+    if (native == nullptr || entries == nullptr || count <= 0)
+        return false;
+    return backend::SetPalette(*native, entries, count);
+}
+
 } // namespace zv::display

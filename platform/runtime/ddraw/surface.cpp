@@ -310,6 +310,18 @@ HRESULT Surface::BlitToScreen(const RECT& to, const Surface& source, const RECT&
     if (clipper->Window() == nullptr)
         return DDERR_NOCLIPLIST;
 
+    // On a palettised screen the window shows the pixels through the primary
+    // surface's palette: it goes to the window whenever it or its entries
+    // changed since the last frame.
+    if (const Palette* palette = AttachedPalette();
+        palette != nullptr &&
+        (palette->Stamp() != shownPaletteStamp_ || clipper->Window() != shownPaletteWindow_)) {
+        display::SetWindowPalette(clipper->Window(), palette->Entries().data(),
+                                  static_cast<int>(palette->Entries().size()));
+        shownPaletteStamp_ = palette->Stamp();
+        shownPaletteWindow_ = clipper->Window();
+    }
+
     const int width = from.right - from.left, height = from.bottom - from.top;
     const std::byte* pixels = source.PixelAt(from.left, from.top);
     int pitch = source.pitch_;

@@ -147,6 +147,9 @@ private:
     std::unique_ptr<PixelStore> store_;
     // The primary surface's converted pixels, kept between frames.
     std::vector<std::byte> screenPixels_;
+    // The primary surface's palette as the window last received it.
+    uint64_t shownPaletteStamp_ = 0;
+    HWND shownPaletteWindow_ = nullptr;
 };
 
 // Further interfaces of a surface (Direct3D's texture interface), answered by

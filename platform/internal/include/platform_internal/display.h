@@ -2,6 +2,7 @@
 // format and the one way pixels reach a window.
 #pragma once
 
+#include <platform/gdi.h>
 #include <platform/types.h>
 
 #include <string>
@@ -15,7 +16,8 @@ struct ScreenFormat {
 };
 
 // The X screen's format: depth 24 reports 32 bits per pixel with
-// 0xFF0000/0xFF00/0xFF masks, depth 16 reports 16 (565). Without a display:
+// 0xFF0000/0xFF00/0xFF masks, depth 16 reports 16 (565), depth 8 reports 8
+// (palettised: pixels are indexes into the window's palette). Without a display:
 // 32-bit XRGB, 640 x 480, so off-screen tests run anywhere.
 ScreenFormat GetScreenFormat();
 
@@ -25,6 +27,12 @@ ScreenFormat GetScreenFormat();
 // window. Called once per frame: it must be fast.
 bool PresentToWindow(HWND hwnd, int screenX, int screenY, int width, int height, const void* pixels,
                      int pitch);
+
+// The palette that 8-bit pixels presented to hwnd index: its entries become
+// the colours of the pixel values 0 to count - 1 in the window. False when
+// hwnd is not a window or the screen is not palettised; the pixels of other
+// screens carry their colours themselves.
+bool SetWindowPalette(HWND hwnd, const PALETTEENTRY* entries, int count);
 
 // Empty when the display can be opened; otherwise why not, in words that
 // name it: "no display (DISPLAY is not set)", "cannot open display \":99\"".

@@ -6,6 +6,7 @@
 // on the core's side.
 #pragma once
 
+#include <platform/gdi.h>
 #include <platform/types.h>
 
 #include <cstdint>
@@ -132,13 +133,20 @@ POINT PointerPosition();
 
 // Painting and presentation (paint.cpp).
 
-// Copies the pixels (16 or 32 bits each, as the screen has them) to the
+// Copies the pixels (8, 16 or 32 bits each, as the screen has them) to the
 // client area with their top-left corner at (clientX, clientY), clipped to the
 // client area, and keeps them so that an expose repaints the same picture.
 void Present(NativeWindow& window, int clientX, int clientY, int width, int height,
              const void* pixels, int pitch, int bitsPerPixel);
 // Paints the kept picture again (the default processing of WM_PAINT).
 void RepaintKeptFrame(NativeWindow& window);
+// On a screen whose colours are a writable table (8 bits per pixel), gives
+// the client area the colours of the palette for the pixel values 0 to
+// count - 1; false on other screens.
+bool SetPalette(NativeWindow& window, const PALETTEENTRY* entries, int count);
+// Whether the window's frames go to the server through shared memory (after
+// the first present); false where the server cannot share it.
+bool PresentsFromSharedMemory(const NativeWindow& window);
 void EraseBackground(NativeWindow& window);
 void DrawIcon(NativeWindow& window, int x, int y, const IconPixels& icon);
 void Invalidate(NativeWindow& window);
