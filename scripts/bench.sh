@@ -25,7 +25,7 @@ for bench in "${wanted[@]}"; do
     echo "== $bench"
     case "$bench" in
         present_bench)
-            scripts/with-display.sh --size 2560x1440 "$build/bin/$bench" ;;
+            scripts/with-display.sh --size 4000x2300 "$build/bin/$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true ;;
         d3d_frame_bench)
             # The present needs a screen as large as the largest frame.
             scripts/with-display.sh --size 3840x2160 "$build/bin/$bench" \
