@@ -73,23 +73,10 @@ void BM_Device(benchmark::State& state, GUID device) {
     state.SetLabel(std::to_string(width) + "x" + std::to_string(height));
 }
 
-// The picture as RGBA texels, for llvmpipe.
-std::vector<uint32_t> PictureRgba() {
-    const zv::Dib& picture = ProgramPicture();
-    std::vector<uint32_t> rgba(size_t(picture.width) * picture.height);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const uint32_t c = zv::DibPixelXrgb(picture, x, y);
-            rgba[size_t(y) * picture.width + x] =
-                0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-        }
-    return rgba;
-}
-
 void BM_Llvmpipe(benchmark::State& state) {
     const int width = kSizes[state.range(0)][0], height = kSizes[state.range(0)][1];
     const zv::Dib& picture = ProgramPicture();
-    LlvmpipeFrame gl(width, height, PictureRgba(), picture.width, picture.height);
+    LlvmpipeFrame gl(width, height, ProgramPictureRgba(), picture.width, picture.height);
     if (!gl.Ready()) {
         state.SkipWithError(("not llvmpipe: " + gl.Renderer()).c_str());
         return;

@@ -29,6 +29,19 @@ inline const zv::Dib& ProgramPicture() {
     return picture;
 }
 
+// The same picture as texels of R, G, B, A bytes, for GL.
+inline std::vector<uint32_t> ProgramPictureRgba() {
+    const zv::Dib& picture = ProgramPicture();
+    std::vector<uint32_t> rgba(size_t(picture.width) * picture.height);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t c = zv::DibPixelXrgb(picture, x, y);
+            rgba[size_t(y) * picture.width + x] =
+                0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+        }
+    return rgba;
+}
+
 // Seeded as at start, then poked and stepped as while the space bar is held.
 inline DisplacementField RipplingField() {
     DisplacementField field;

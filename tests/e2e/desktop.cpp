@@ -310,6 +310,22 @@ double PictureMatch(const Image& client, const Image& picture, int slack) {
     return sampled == 0 ? 0 : static_cast<double>(matched) / static_cast<double>(sampled);
 }
 
+std::string PictureOnWhiteProblem(const Image& client, const Image& picture) {
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    constexpr int kGrid = 490;
+    double match = PictureMatch(client, picture);
+    if (match < 0.97)
+        return "picture match " + std::to_string(match);
+    long coloured = 0;
+    for (int y = 0; y < client.height; ++y)
+        for (int x = 0; x < client.width; ++x)
+            if ((x >= kGrid || y >= kGrid) && client.at(x, y) != kWhite)
+                ++coloured;
+    if (coloured > 0)
+        return std::to_string(coloured) + " pixels beside the grid are not white";
+    return {};
+}
+
 Image FlippedVertically(const Image& picture) {
     Image flipped = picture;
     for (int y = 0; y < picture.height; ++y)

@@ -72,6 +72,10 @@ Image RenderText(const std::string& text, const std::string& font);
 // picture within `slack` texels of where the undisturbed grid samples it.
 double PictureMatch(const Image& client, const Image& picture, int slack = 4);
 Image FlippedVertically(const Image& picture);
+// Empty when the client shows the warped picture in the grid's corner (a
+// PictureMatch of at least 0.97) and white wherever the grid does not reach;
+// otherwise what is wrong.
+std::string PictureOnWhiteProblem(const Image& client, const Image& picture);
 
 // Share of pixels that differ between two images of the same size.
 double Changed(const Image& a, const Image& b);

@@ -9,9 +9,6 @@
 namespace zv::e2e {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr int kGrid = 490;
-
 class Geometry : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,21 +36,8 @@ protected:
             *why = "client area partly off the screen";
             return false;
         }
-        double match = PictureMatch(client, picture);
-        if (match < 0.97) {
-            *why = "picture match " + std::to_string(match);
-            return false;
-        }
-        long coloured = 0;
-        for (int y = 0; y < client.height; ++y)
-            for (int x = 0; x < client.width; ++x)
-                if ((x >= kGrid || y >= kGrid) && client.at(x, y) != kWhite)
-                    ++coloured;
-        if (coloured > 0) {
-            *why = std::to_string(coloured) + " pixels beside the grid are not white";
-            return false;
-        }
-        return true;
+        *why = PictureOnWhiteProblem(client, picture);
+        return why->empty();
     }
 
     bool EventuallyShowsThePicture() {

@@ -12,8 +12,6 @@
 namespace zv::e2e {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr int kGrid = 490;
 const char kAboutTitle[] = "Zevraのﾊﾞｰｼﾞｮﾝ情報";
 
 // The set-up as with the software devices, but the device selection accepts
@@ -47,25 +45,12 @@ protected:
     }
 
     // The picture in the grid's corner and white beside the grid.
-    bool ShowsThePictureOnWhite(std::string* why) {
-        Image client = display.GrabClient(window);
-        double match = PictureMatch(client, picture);
-        if (match < 0.97) {
-            *why = "picture match " + std::to_string(match);
-            return false;
-        }
-        long coloured = 0;
-        for (int y = 0; y < client.height; ++y)
-            for (int x = 0; x < client.width; ++x)
-                if ((x >= kGrid || y >= kGrid) && client.at(x, y) != kWhite)
-                    ++coloured;
-        *why = std::to_string(coloured) + " pixels beside the grid are not white";
-        return coloured == 0;
-    }
-
     bool EventuallyShowsThePicture() {
         std::string why;
-        bool shown = Eventually([&] { return ShowsThePictureOnWhite(&why); });
+        bool shown = Eventually([&] {
+            why = PictureOnWhiteProblem(display.GrabClient(window), picture);
+            return why.empty();
+        });
         if (!shown)
             ADD_FAILURE() << why;
         return shown;
