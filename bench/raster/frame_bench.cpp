@@ -67,31 +67,50 @@ const Picture& picture() {
     return p;
 }
 
-void BM_Frame(benchmark::State& state, Backend backend) {
-    int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
-    std::vector<uint32_t> pixels(size_t(w) * h);
-    std::vector<uint16_t> depth(size_t(w) * h);
-    Surface target{pixels.data(), w * 4, w, h, PixelFormat::XRGB8888};
-    Surface zbuffer{depth.data(), w * 2, w, h, PixelFormat::Z16};
+// The frame's target, depth buffer, texture and device at one size.
+struct Scene {
+    Scene(Backend backend, int width, int height)
+        : w(width), h(height), pixels(size_t(w) * h),
+          depth(size_t(w) * h), target{pixels.data(), w * 4, w, h, PixelFormat::XRGB8888},
+          zbuffer{depth.data(), w * 2, w, h, PixelFormat::Z16},
+          texture{
+              {const_cast<uint8_t*>(picture().indices.data()), 256, 256, 256, PixelFormat::Pal8},
+              &palette},
+          device(backend, target, nullptr, &zbuffer) {
+        palette.SetEntries(0, picture().entries, 256);
+    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    void Clear() { device.Clear({0, 0, w, h}, kClearTarget | kClearZBuffer, 0xFFFFFFFFu, 1.0f); }
+    void DrawQuads() {
+        device.SetTexture(&texture);
+        grid().each_quad([&](const TLVertex* fan) { device.Draw(kTriangleFan, fan, 4); });
+        device.SetTexture(nullptr);
+    }
+
+    int w, h;
+    std::vector<uint32_t> pixels;
+    std::vector<uint16_t> depth;
+    Surface target, zbuffer;
     Palette palette;
-    palette.SetEntries(0, picture().entries, 256);
-    Texture texture{
-        {const_cast<uint8_t*>(picture().indices.data()), 256, 256, 256, PixelFormat::Pal8},
-        &palette};
-    Device device(backend, target, nullptr, &zbuffer);
-    if (device.ActiveBackend() != backend) {
+    Texture texture;
+    Device device;
+};
+
+void BM_Frame(benchmark::State& state, Backend backend) {
+    Scene scene(backend, kSizes[state.range(0)][0], kSizes[state.range(0)][1]);
+    if (scene.device.ActiveBackend() != backend) {
         state.SkipWithError("backend not available on this CPU");
         return;
     }
     for (auto _ : state) {
-        device.Clear({0, 0, w, h}, kClearTarget | kClearZBuffer, 0xFFFFFFFFu, 1.0f);
-        zv::raster::testing::set_frame_states(device);
-        device.SetTexture(&texture);
-        grid().each_quad([&](const TLVertex* fan) { device.Draw(kTriangleFan, fan, 4); });
-        device.SetTexture(nullptr);
-        benchmark::DoNotOptimize(pixels.data());
+        scene.Clear();
+        zv::raster::testing::set_frame_states(scene.device);
+        scene.DrawQuads();
+        benchmark::DoNotOptimize(scene.pixels.data());
     }
-    state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+    state.SetLabel(std::to_string(scene.w) + "x" + std::to_string(scene.h));
 }
 
 // Where the frame goes: the clear of colour and depth alone, and the quads
@@ -99,34 +118,21 @@ void BM_Frame(benchmark::State& state, Backend backend) {
 enum class Stage { Clear, Quads };
 
 void BM_Stage(benchmark::State& state, Backend backend, Stage stage) {
-    int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
-    std::vector<uint32_t> pixels(size_t(w) * h);
-    std::vector<uint16_t> depth(size_t(w) * h);
-    Surface target{pixels.data(), w * 4, w, h, PixelFormat::XRGB8888};
-    Surface zbuffer{depth.data(), w * 2, w, h, PixelFormat::Z16};
-    Palette palette;
-    palette.SetEntries(0, picture().entries, 256);
-    Texture texture{
-        {const_cast<uint8_t*>(picture().indices.data()), 256, 256, 256, PixelFormat::Pal8},
-        &palette};
-    Device device(backend, target, nullptr, &zbuffer);
-    if (device.ActiveBackend() != backend) {
+    Scene scene(backend, kSizes[state.range(0)][0], kSizes[state.range(0)][1]);
+    if (scene.device.ActiveBackend() != backend) {
         state.SkipWithError("backend not available on this CPU");
         return;
     }
-    device.Clear({0, 0, w, h}, kClearTarget | kClearZBuffer, 0xFFFFFFFFu, 1.0f);
-    zv::raster::testing::set_frame_states(device);
+    scene.Clear();
+    zv::raster::testing::set_frame_states(scene.device);
     for (auto _ : state) {
-        if (stage == Stage::Clear) {
-            device.Clear({0, 0, w, h}, kClearTarget | kClearZBuffer, 0xFFFFFFFFu, 1.0f);
-        } else {
-            device.SetTexture(&texture);
-            grid().each_quad([&](const TLVertex* fan) { device.Draw(kTriangleFan, fan, 4); });
-            device.SetTexture(nullptr);
-        }
-        benchmark::DoNotOptimize(pixels.data());
+        if (stage == Stage::Clear)
+            scene.Clear();
+        else
+            scene.DrawQuads();
+        benchmark::DoNotOptimize(scene.pixels.data());
     }
-    state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+    state.SetLabel(std::to_string(scene.w) + "x" + std::to_string(scene.h));
 }
 
 // The picture as RGBA texels, for llvmpipe.
