@@ -208,6 +208,25 @@ Rendered render(const Scene& s, Backend backend) {
     return ::testing::AssertionSuccess();
 }
 
+// The surfaces and states of the program's frame and their near relatives:
+// targets, depth and texture formats taken in turn, depth and blending at random.
+void set_frame_like_formats_and_states(Scene& s, std::mt19937& rng, int round) {
+    s.target_format = round % 4 == 1 ? PixelFormat::RGB565 : PixelFormat::XRGB8888;
+    s.depth_format = round % 3 == 0 ? PixelFormat::Pal8 : PixelFormat::Z16; // Pal8: none
+    const PixelFormat textures[] = {PixelFormat::Pal8, PixelFormat::XRGB8888,
+                                    PixelFormat::ARGB8888};
+    s.texture_format = textures[round % 3];
+    s.states = {
+        {kCullMode, kCullNone},
+        {kZWriteEnable, static_cast<uint32_t>(rng() % 2)},
+        {kZFunc, 1 + static_cast<uint32_t>(rng() % 8)},
+        {kAlphaBlendEnable, static_cast<uint32_t>(rng() % 2)},
+        {kSrcBlend, kBlendSrcAlpha},
+        {kDestBlend, kBlendInvSrcAlpha},
+        {kTextureMapBlend, round % 4 == 0 ? kTexBlendDecal : kTexBlendModulate},
+    };
+}
+
 TEST(BackendEquivalence, RandomStatesSurfacesAndTriangles) {
     std::mt19937 rng(2024);
     for (int round = 0; round < 600; ++round) {
@@ -222,22 +241,9 @@ TEST(BackendEquivalence, FlatTexturedStatesWithRandomGeometry) {
     std::mt19937 rng(77);
     for (int round = 0; round < 400; ++round) {
         Scene s = random_scene(rng);
-        s.target_format = round % 4 == 1 ? PixelFormat::RGB565 : PixelFormat::XRGB8888;
-        s.depth_format = round % 3 == 0 ? PixelFormat::Pal8 : PixelFormat::Z16; // Pal8: none
-        const PixelFormat textures[] = {PixelFormat::Pal8, PixelFormat::XRGB8888,
-                                        PixelFormat::ARGB8888};
-        s.texture_format = textures[round % 3];
+        set_frame_like_formats_and_states(s, rng, round);
         s.primitive = round % 2 ? kTriangleFan : kTriangleStrip;
-        s.states = {
-            {kCullMode, kCullNone},
-            {kZWriteEnable, static_cast<uint32_t>(rng() % 2)},
-            {kZFunc, 1 + static_cast<uint32_t>(rng() % 8)},
-            {kAlphaBlendEnable, static_cast<uint32_t>(rng() % 2)},
-            {kSrcBlend, kBlendSrcAlpha},
-            {kDestBlend, kBlendInvSrcAlpha},
-            {kTextureMapBlend, round % 4 == 0 ? kTexBlendDecal : kTexBlendModulate},
-            {kShadeMode, round % 5 == 0 ? kShadeFlat : kShadeGouraud},
-        };
+        s.states.push_back({kShadeMode, round % 5 == 0 ? kShadeFlat : kShadeGouraud});
         for (TLVertex& v : s.vertices) {
             v.color = 0xFFFFFFFFu;
             v.rhw = 10000.0f;
@@ -277,20 +283,7 @@ Scene axis_aligned_quads(std::mt19937& rng, int round) {
         return static_cast<float>(static_cast<int>(rng() % (limit + 6)) - 3) + fractions[rng() % 7];
     };
     Scene s = random_scene(rng);
-    s.target_format = round % 4 == 1 ? PixelFormat::RGB565 : PixelFormat::XRGB8888;
-    s.depth_format = round % 3 == 0 ? PixelFormat::Pal8 : PixelFormat::Z16; // Pal8: none
-    const PixelFormat textures[] = {PixelFormat::Pal8, PixelFormat::XRGB8888,
-                                    PixelFormat::ARGB8888};
-    s.texture_format = textures[round % 3];
-    s.states = {
-        {kCullMode, kCullNone},
-        {kZWriteEnable, static_cast<uint32_t>(rng() % 2)},
-        {kZFunc, 1 + static_cast<uint32_t>(rng() % 8)},
-        {kAlphaBlendEnable, static_cast<uint32_t>(rng() % 2)},
-        {kSrcBlend, kBlendSrcAlpha},
-        {kDestBlend, kBlendInvSrcAlpha},
-        {kTextureMapBlend, round % 4 == 0 ? kTexBlendDecal : kTexBlendModulate},
-    };
+    set_frame_like_formats_and_states(s, rng, round);
     // One depth per quad, the nearest, the farthest, past them or between;
     // now and then one per corner.
     const float depths[] = {0.0f, 1.0f, 1.5f, -0.25f, 0.5f};
