@@ -240,6 +240,24 @@ long FindInOrder(const std::vector<std::string>& lines, const std::vector<std::s
 // this size, with the software devices of the runtime module.
 std::vector<std::string> SetupLines(Size client);
 
+// Resizes the window's client area and expects the resize's lines, then the
+// given set-up for the new size, among the program's lines from then on.
+inline void ExpectResizedAndSetUpAgain(const Display& display, const Program& zevra,
+                                       unsigned long window, Size wanted,
+                                       const std::vector<std::string>& setup) {
+    size_t seen = zevra.ProgramLines().size();
+    display.Resize(window, wanted.width, wanted.height);
+    ASSERT_TRUE(Eventually([&] { return display.ClientSize(window) == wanted; }));
+    std::string sizes = std::to_string(wanted.width) + "," + std::to_string(wanted.height);
+    std::vector<std::string> wantedLines = {"HXP:Resize Window",
+                                            " Hxp:" + sizes + " - param " + sizes + " "};
+    wantedLines.insert(wantedLines.end(), setup.begin(), setup.end());
+    EXPECT_TRUE(Eventually([&] {
+        return FindInOrder(zevra.ProgramLines(), wantedLines, seen) >= 0;
+    })) << "lines since the resize:\n"
+        << ::testing::PrintToString(zevra.ProgramLinesFrom(seen));
+}
+
 // Template 102 is 240 x 257 dialog units; with the 9-point P-Gothic face
 // the dialog base units are 7 x 13 pixels.
 inline constexpr Size kTemplateClient = {240 * 7 / 4, (257 * 13 + 4) / 8};

@@ -58,21 +58,10 @@ TEST_F(Geometry, AResizeRebuildsTheGraphicsAndTheGridStaysInTheCornerOnWhite) {
     const Size kSizes[] = {{700, 600}, {300, 200}, {520, 495}};
     for (Size wanted : kSizes) {
         SCOPED_TRACE(std::to_string(wanted.width) + " x " + std::to_string(wanted.height));
-        size_t seen = zevra.ProgramLines().size();
-        display.Resize(window, wanted.width, wanted.height);
-        ASSERT_TRUE(Eventually([&] { return display.ClientSize(window) == wanted; }));
-
         // The surfaces are rebuilt at once for the new size, and the next frame
         // sets everything up again from the layer's reset.
-        std::string sizes = std::to_string(wanted.width) + "," + std::to_string(wanted.height);
-        std::vector<std::string> wantedLines = {"HXP:Resize Window",
-                                                " Hxp:" + sizes + " - param " + sizes + " "};
-        for (const std::string& line : SetupLines(wanted))
-            wantedLines.push_back(line);
-        EXPECT_TRUE(Eventually([&] {
-            return FindInOrder(zevra.ProgramLines(), wantedLines, seen) >= 0;
-        })) << "lines since the resize:\n"
-            << ::testing::PrintToString(zevra.ProgramLinesFrom(seen));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectResizedAndSetUpAgain(display, zevra, window, wanted, SetupLines(wanted)));
         EXPECT_TRUE(EventuallyShowsThePicture());
         EXPECT_TRUE(Drawing());
     }

@@ -73,18 +73,8 @@ TEST_F(Hardware, SetsUpWithTheHardwareDeviceAndShowsThePicture) {
 TEST_F(Hardware, ResizedMovedMinimisedAndRestoredItGoesOnDrawing) {
     for (Size wanted : {Size{700, 600}, Size{300, 200}, Size{520, 495}}) {
         SCOPED_TRACE(std::to_string(wanted.width) + " x " + std::to_string(wanted.height));
-        size_t seen = zevra.ProgramLines().size();
-        display.Resize(window, wanted.width, wanted.height);
-        ASSERT_TRUE(Eventually([&] { return display.ClientSize(window) == wanted; }));
-        std::string sizes = std::to_string(wanted.width) + "," + std::to_string(wanted.height);
-        std::vector<std::string> wantedLines = {"HXP:Resize Window",
-                                                " Hxp:" + sizes + " - param " + sizes + " "};
-        for (const std::string& line : HardwareSetupLines(wanted))
-            wantedLines.push_back(line);
-        EXPECT_TRUE(Eventually([&] {
-            return FindInOrder(zevra.ProgramLines(), wantedLines, seen) >= 0;
-        })) << "lines since the resize:\n"
-            << ::testing::PrintToString(zevra.ProgramLinesFrom(seen));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectResizedAndSetUpAgain(display, zevra, window, wanted, HardwareSetupLines(wanted)));
         EXPECT_TRUE(EventuallyShowsThePicture());
         EXPECT_TRUE(Drawing());
     }
