@@ -55,6 +55,10 @@ WindowTarget::WindowTarget(int width, int height) : width_(width), height_(heigh
         zv::user::PlatformIdle();
     }
     serverPid_ = ServerPid(x_);
+    // The window stays put: asked once, not at every look at the screen.
+    POINT origin{0, 0};
+    ClientToScreen(hwnd_, &origin);
+    clientOnScreen_ = {origin.x, origin.y, origin.x + width_, origin.y + height_};
 }
 
 WindowTarget::~WindowTarget() {
@@ -64,12 +68,6 @@ WindowTarget::~WindowTarget() {
         XCloseDisplay(x_);
 }
 
-RECT WindowTarget::ClientOnScreen() const {
-    POINT origin{0, 0};
-    ClientToScreen(hwnd_, &origin);
-    return {origin.x, origin.y, origin.x + width_, origin.y + height_};
-}
-
 void WindowTarget::Pump() {
     int exitCode = 0;
     for (int i = 0; i < 100 && zv::user::MessageWaiting(); ++i)
@@ -77,7 +75,7 @@ void WindowTarget::Pump() {
 }
 
 uint32_t WindowTarget::ShownLastPixel() const {
-    const RECT client = ClientOnScreen();
+    const RECT& client = clientOnScreen_;
     XImage* image = XGetImage(x_, DefaultRootWindow(x_), client.right - 1, client.bottom - 1, 1, 1,
                               AllPlanes, ZPixmap);
     if (image == nullptr)

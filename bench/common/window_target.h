@@ -20,7 +20,7 @@ public:
     const std::string& Problem() const { return problem_; }
     HWND Window() const { return hwnd_; }
     // The client area in screen coordinates, as a present takes it.
-    RECT ClientOnScreen() const;
+    RECT ClientOnScreen() const { return clientOnScreen_; }
 
     // Lets the platform handle what waits for it, as the program's loop does
     // between frames.
@@ -36,6 +36,7 @@ private:
     HWND hwnd_ = nullptr;
     struct _XDisplay* x_ = nullptr;
     int serverPid_ = -1;
+    RECT clientOnScreen_{};
     int width_;
     int height_;
     std::string problem_;

@@ -1,5 +1,6 @@
 // The cost of presenting one frame into a window: the call itself, and the
-// time until the server shows the new frame, beside a cold copy of the same
+// time until the server shows the new frame (copied from ordinary memory, or
+// put from memory shared with the server), beside a cold copy of the same
 // frame in memory, the floor any present stands on. Needs a 24-bit X server
 // at least 3840 x 2160 for every size, e.g.
 //   scripts/with-display.sh --size 4000x2300 build/bin/present_bench
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -83,7 +85,24 @@ void BM_PresentCall(benchmark::State& state) {
     DestroyWindow(hwnd);
 }
 
-void BM_PresentUntilShown(benchmark::State& state) {
+// Frames in memory shared with the server, which the present puts from
+// where they are; empty where the server cannot share memory.
+std::vector<std::shared_ptr<zv::display::SharedPixels>> SharedFrames(HWND hwnd,
+                                                                     const Frames& frames) {
+    std::vector<std::shared_ptr<zv::display::SharedPixels>> shared;
+    for (const auto& pixels : frames.pixels) {
+        const size_t bytes = pixels.size() * sizeof pixels[0];
+        auto memory = zv::display::MakeSharedPixels(hwnd, bytes);
+        if (memory == nullptr)
+            return {};
+        std::memcpy(memory->Data(), pixels.data(), bytes);
+        shared.push_back(std::move(memory));
+    }
+    return shared;
+}
+
+// The pixels copied from ordinary memory, or put from shared memory.
+void BM_PresentUntilShown(benchmark::State& state, bool fromSharedMemory) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     HWND hwnd = OpenWindow(width, height);
     Display* x = XOpenDisplay(nullptr);
@@ -96,6 +115,14 @@ void BM_PresentUntilShown(benchmark::State& state) {
     POINT origin{0, 0};
     ClientToScreen(hwnd, &origin);
     Frames frames(width, height);
+    const auto shared = fromSharedMemory
+                            ? SharedFrames(hwnd, frames)
+                            : std::vector<std::shared_ptr<zv::display::SharedPixels>>{};
+    if (fromSharedMemory && shared.empty()) {
+        state.SkipWithError("the server shares no memory");
+        XCloseDisplay(x);
+        return;
+    }
     // The last pixel of the frame is the last one to arrive.
     auto shown = [&] {
         XImage* image = XGetImage(x, DefaultRootWindow(x), origin.x + width - 1,
@@ -107,10 +134,14 @@ void BM_PresentUntilShown(benchmark::State& state) {
     };
     size_t frame = 0;
     for (auto _ : state) {
-        const auto& pixels = frames.pixels[frame++ % 2];
-        zv::display::PresentToWindow(hwnd, origin.x, origin.y, width, height, pixels.data(),
-                                     frames.pitch);
-        while (shown() != pixels[0])
+        const size_t which = frame++ % 2;
+        if (fromSharedMemory)
+            zv::display::PresentToWindow(hwnd, origin.x, origin.y, width, height, shared[which], 0,
+                                         frames.pitch);
+        else
+            zv::display::PresentToWindow(hwnd, origin.x, origin.y, width, height,
+                                         frames.pixels[which].data(), frames.pitch);
+        while (shown() != frames.pixels[which][0])
             Pump();
     }
     XCloseDisplay(x);
@@ -150,7 +181,8 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_ColdCopy)->Apply(Sizes);
 BENCHMARK(BM_PresentCall)->Apply(Sizes);
-BENCHMARK(BM_PresentUntilShown)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_PresentUntilShown, copied, false)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_PresentUntilShown, shared, true)->Apply(Sizes);
 
 } // namespace
 

@@ -77,15 +77,16 @@ protected:
             DestroyWindow(hwnd);
     }
 
-    // Draws the pattern into the whole back surface.
-    static void PaintBackSurface() {
+    // Draws the pattern, its colours flipped by the tint, into the whole
+    // back surface.
+    static void PaintBackSurface(uint32_t tint = 0) {
         DDSURFACEDESC desc = {};
         desc.dwSize = DDSURFACEDESC_SIZE;
         ASSERT_EQ(g_hxp.backSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
         ASSERT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, 32u);
         for (DWORD y = 0; y < desc.dwHeight; ++y)
             for (DWORD x = 0; x < desc.dwWidth; ++x) {
-                const uint32_t pixel = Pattern(static_cast<int>(x), static_cast<int>(y));
+                const uint32_t pixel = Pattern(static_cast<int>(x), static_cast<int>(y)) ^ tint;
                 std::memcpy(static_cast<uint8_t*>(desc.lpSurface) + y * desc.lPitch + x * 4, &pixel,
                             4);
             }
@@ -94,8 +95,16 @@ protected:
 
     // True once the client area shows the pattern where the layer believes
     // it to be.
-    static bool ClientAreaShowsThePattern() {
-        return ScreenPixels(g_hxp.clientRect) == PatternOf(g_hxp.width, g_hxp.height);
+    static bool ClientAreaShowsThePattern(uint32_t tint = 0) {
+        std::vector<uint32_t> pattern = PatternOf(g_hxp.width, g_hxp.height);
+        for (uint32_t& pixel : pattern)
+            pixel ^= tint;
+        return ScreenPixels(g_hxp.clientRect) == pattern;
+    }
+
+    static LoseSurfaceFn LoseHook() {
+        return reinterpret_cast<LoseSurfaceFn>(
+            GetProcAddress(g_hxp.ddrawModule, kLoseSurfaceEntryPoint));
     }
 
     // A strip just left of the client area and as tall.
@@ -124,7 +133,7 @@ TEST_F(WindowPresent, TheBackSurfaceAppearsInTheClientAreaAndFollowsAMove) {
     const std::vector<uint32_t> besideBefore = ScreenPixels(LeftOfClientArea());
     HXPSetRenderEnabled(1);
     ASSERT_EQ(HXPPresent(), 1);
-    EXPECT_TRUE(PumpUntil(ClientAreaShowsThePattern));
+    EXPECT_TRUE(PumpUntil([] { return ClientAreaShowsThePattern(); }));
     // Nothing lands outside the client area.
     EXPECT_EQ(ScreenPixels(LeftOfClientArea()), besideBefore);
 
@@ -139,7 +148,7 @@ TEST_F(WindowPresent, TheBackSurfaceAppearsInTheClientAreaAndFollowsAMove) {
     EXPECT_EQ(g_hxp.width, before.right - before.left);
     EXPECT_EQ(g_hxp.height, before.bottom - before.top);
     ASSERT_EQ(HXPPresent(), 1);
-    EXPECT_TRUE(PumpUntil(ClientAreaShowsThePattern));
+    EXPECT_TRUE(PumpUntil([] { return ClientAreaShowsThePattern(); }));
 }
 
 TEST_F(WindowPresent, AResizeBuildsSurfacesOfTheNewSize) {
@@ -166,14 +175,13 @@ TEST_F(WindowPresent, AResizeBuildsSurfacesOfTheNewSize) {
 
     PaintBackSurface();
     ASSERT_EQ(HXPPresent(), 1);
-    EXPECT_TRUE(PumpUntil(ClientAreaShowsThePattern));
+    EXPECT_TRUE(PumpUntil([] { return ClientAreaShowsThePattern(); }));
 }
 
 TEST_F(WindowPresent, ALostPrimarySurfaceIsRestoredBeforeThePresent) {
     ASSERT_EQ(CreateDirectDrawWin(hwnd), 1);
     HXPSetRenderEnabled(1);
-    auto lose =
-        reinterpret_cast<LoseSurfaceFn>(GetProcAddress(g_hxp.ddrawModule, kLoseSurfaceEntryPoint));
+    LoseSurfaceFn lose = LoseHook();
     ASSERT_NE(lose, nullptr);
     ASSERT_EQ(lose(g_hxp.primarySurface), DD_OK);
     RECT source = {0, 0, g_hxp.width, g_hxp.height};
@@ -184,7 +192,43 @@ TEST_F(WindowPresent, ALostPrimarySurfaceIsRestoredBeforeThePresent) {
     EXPECT_EQ(HXPRestoreSurfaces(), 1);
     PaintBackSurface();
     ASSERT_EQ(HXPPresent(), 1);
-    EXPECT_TRUE(PumpUntil(ClientAreaShowsThePattern));
+    EXPECT_TRUE(PumpUntil([] { return ClientAreaShowsThePattern(); }));
+}
+
+// From its first present on, the back surface's pixels are in memory the
+// server reads directly; they must survive the move, keep arriving frame
+// after frame, and come back after a loss.
+TEST_F(WindowPresent, TheBackSurfaceKeepsItsPixelsAcrossPresentsAndALoss) {
+    ASSERT_EQ(CreateDirectDrawWin(hwnd), 1);
+    HXPSetRenderEnabled(1);
+    PaintBackSurface();
+    ASSERT_EQ(HXPPresent(), 1);
+    ASSERT_TRUE(PumpUntil([] { return ClientAreaShowsThePattern(); }));
+
+    DDSURFACEDESC desc = {};
+    desc.dwSize = DDSURFACEDESC_SIZE;
+    ASSERT_EQ(g_hxp.backSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    const auto* row = static_cast<const uint32_t*>(desc.lpSurface);
+    EXPECT_EQ(row[7], Pattern(7, 0));
+    const auto* last = reinterpret_cast<const uint32_t*>(
+        static_cast<const uint8_t*>(desc.lpSurface) + (desc.dwHeight - 1) * desc.lPitch);
+    EXPECT_EQ(last[desc.dwWidth - 1],
+              Pattern(static_cast<int>(desc.dwWidth) - 1, static_cast<int>(desc.dwHeight) - 1));
+    ASSERT_EQ(g_hxp.backSurface->Unlock(desc.lpSurface), DD_OK);
+
+    for (uint32_t tint : {0x00FF00u, 0xFF0000u, 0x0000FFu}) {
+        PaintBackSurface(tint);
+        ASSERT_EQ(HXPPresent(), 1);
+        EXPECT_TRUE(PumpUntil([&] { return ClientAreaShowsThePattern(tint); })) << tint;
+    }
+
+    LoseSurfaceFn lose = LoseHook();
+    ASSERT_NE(lose, nullptr);
+    ASSERT_EQ(lose(g_hxp.backSurface), DD_OK);
+    ASSERT_EQ(g_hxp.backSurface->Restore(), DD_OK);
+    PaintBackSurface(0x808080);
+    ASSERT_EQ(HXPPresent(), 1);
+    EXPECT_TRUE(PumpUntil([] { return ClientAreaShowsThePattern(0x808080); }));
 }
 
 TEST_F(WindowPresent, ADestroyedWindowTakesNoMoreBlits) {

@@ -91,11 +91,82 @@ TEST_F(Windows, PresentedPixelsReachTheScreenClippedAndSurviveAnExpose) {
     EXPECT_TRUE(Received(hwnd, WM_PAINT));
 }
 
+TEST_F(Windows, PresentsFromSharedMemoryAreShownAndKeptLikeCopiedOnes) {
+    ASSERT_EQ(zv::display::GetScreenFormat().bitsPerPixel, 32);
+    constexpr int kWidth = 160, kHeight = 120;
+    HWND hwnd = PlainWindow("Probe Shared", kWidth, kHeight);
+    ASSERT_NE(WaitForXWindow("Probe Shared"), 0u);
+    Settle();
+    const POINT origin = ClientOrigin(hwnd);
+
+    // The client area's pixels from the third row and fifth column of wider
+    // rows, so that the offset and pitch are both taken into account.
+    constexpr int kLeft = 5, kTop = 3, kPitchPixels = kWidth + 12;
+    auto memory = zv::display::MakeSharedPixels(hwnd, static_cast<size_t>(kPitchPixels) * 4 *
+                                                          (kHeight + kTop));
+    ASSERT_NE(memory, nullptr);
+    auto* pixels = reinterpret_cast<uint32_t*>(memory->Data());
+    auto fill = [&](int width, int height, uint32_t tint) {
+        memory->AwaitDisplay();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[static_cast<size_t>(y + kTop) * kPitchPixels + x + kLeft] =
+                    Pattern(x, y) ^ tint;
+    };
+    const size_t offset = (static_cast<size_t>(kTop) * kPitchPixels + kLeft) * 4;
+    auto present = [&](int width, int height) {
+        return zv::display::PresentToWindow(hwnd, origin.x, origin.y, width, height, memory, offset,
+                                            kPitchPixels * 4);
+    };
+    // Tint per quarter of the client area.
+    auto shows = [&](uint32_t topLeft, uint32_t elsewhere) {
+        const POINT samples[] = {{0, 0},           {kWidth - 1, 0},
+                                 {0, kHeight - 1}, {kWidth - 1, kHeight - 1},
+                                 {37, 29},         {120, 90}};
+        for (POINT p : samples) {
+            const bool inTopLeft = p.x < kWidth / 2 && p.y < kHeight / 2;
+            if (server.PixelAt(origin.x + p.x, origin.y + p.y) !=
+                (Pattern(p.x, p.y) ^ (inTopLeft ? topLeft : elsewhere)))
+                return false;
+        }
+        return true;
+    };
+    auto coverAndUncover = [&] {
+        unsigned long cover = server.CreateWindow(origin.x, origin.y, kWidth, kHeight);
+        ASSERT_EQ(server.PixelAt(origin.x + 37, origin.y + 29), 0xFFFFFFu);
+        server.DestroyWindow(cover);
+    };
+
+    fill(kWidth, kHeight, 0);
+    ASSERT_TRUE(present(kWidth, kHeight));
+    ASSERT_TRUE(PumpUntil([&] { return shows(0, 0); }));
+
+    // A present of part of the client area changes that part only, and an
+    // expose shows both.
+    constexpr uint32_t kTint = 0x8080;
+    fill(kWidth / 2, kHeight / 2, kTint);
+    ASSERT_TRUE(present(kWidth / 2, kHeight / 2));
+    EXPECT_TRUE(PumpUntil([&] { return shows(kTint, 0); }));
+    coverAndUncover();
+    EXPECT_TRUE(PumpUntil([&] { return shows(kTint, 0); }));
+
+    // The window keeps the memory of its last whole picture: an expose
+    // shows it after the presenter let go of it.
+    fill(kWidth, kHeight, kTint);
+    ASSERT_TRUE(present(kWidth, kHeight));
+    EXPECT_TRUE(PumpUntil([&] { return shows(kTint, kTint); }));
+    memory.reset();
+    coverAndUncover();
+    EXPECT_TRUE(PumpUntil([&] { return shows(kTint, kTint); }));
+}
+
 TEST_F(Windows, PresentingNeedsAWindow) {
     uint32_t pixel = 0;
     EXPECT_FALSE(zv::display::PresentToWindow(nullptr, 0, 0, 1, 1, &pixel, 4));
     EXPECT_FALSE(
         zv::display::PresentToWindow(reinterpret_cast<HWND>(0x1234), 0, 0, 1, 1, &pixel, 4));
+    EXPECT_EQ(zv::display::MakeSharedPixels(nullptr, 4), nullptr);
+    EXPECT_FALSE(zv::display::PresentToWindow(nullptr, 0, 0, 1, 1, nullptr, 0, 4));
 }
 
 TEST_F(Windows, FocusBelongsToTheActiveWindowOnly) {

@@ -15,10 +15,13 @@
 
 namespace zv::backend {
 
+class SharedSegment;
+
 // The last picture presented to a window, kept in the server's own pixel
 // format so that an expose can put it again. Where the server shares memory
-// with the program the picture lives in a shared segment that the server reads
-// directly; elsewhere it travels over the connection (paint.cpp).
+// with the program it reads the picture from a shared segment directly:
+// the frame's own, or the presenter's when a present covers the whole client
+// area; elsewhere the picture travels over the connection (paint.cpp).
 class Frame {
 public:
     Frame();
@@ -30,6 +33,12 @@ public:
     // False when none of them falls inside the client area.
     bool Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x, int y, int width,
                  int height, const void* pixels, int pitch);
+    // The same for pixels in a shared segment, `offset` bytes into it: put
+    // from there without a copy when they cover the client area, and kept as
+    // the picture until the next present.
+    bool Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x, int y, int width,
+                 int height, const std::shared_ptr<SharedSegment>& memory, size_t offset,
+                 int pitch);
     // Puts the whole stored picture into the X window; nothing before the
     // first Present.
     void PutAll(unsigned long xWindow);
@@ -40,8 +49,6 @@ public:
                     const PALETTEENTRY* entries, int count);
     // Whether a picture was presented and is kept.
     bool Kept() const;
-    // Whether the picture is in memory shared with the server.
-    bool Shared() const;
 
     struct XState;
 

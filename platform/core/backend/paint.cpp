@@ -3,6 +3,7 @@
 // window's colormap on a palettised screen, the client area's drawing context
 // for the rest, and icons as the toolkit's bitmaps.
 #include "native_window.h"
+#include "shared_segment.h"
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
@@ -12,9 +13,6 @@
 #include <gdk/gdkx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,46 +23,12 @@ namespace zv::backend {
 
 namespace {
 
-// Requests on the toolkit's own connection keep their order with its drawing.
-Display* ToolkitDisplay() {
-    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
-}
-
-// Shared memory serves until an attach fails (a server on another machine
-// refuses it); after that every picture travels over the connection.
-struct SharedMemory {
-    bool usable = false;
-    int completionType = -1;
-};
-
-std::vector<Frame::XState*>& SharedFrames() {
-    static auto* frames = new std::vector<Frame::XState*>;
-    return *frames;
-}
-
 // Frames to put again once the toolkit's paint in progress is over: it ends
 // by copying its own buffer over the window, which would cover a picture put
 // during it.
 std::vector<std::pair<Frame*, unsigned long>>& RepaintsPending() {
     static auto* pending = new std::vector<std::pair<Frame*, unsigned long>>;
     return *pending;
-}
-
-GdkFilterReturn TakeCompletion(GdkXEvent* native, GdkEvent*, gpointer);
-
-SharedMemory& Shm() {
-    static SharedMemory shm = [] {
-        SharedMemory found;
-        int major = 0, minor = 0;
-        Bool pixmaps = False;
-        if (XShmQueryVersion(ToolkitDisplay(), &major, &minor, &pixmaps)) {
-            found.usable = true;
-            found.completionType = XShmGetEventBase(ToolkitDisplay()) + ShmCompletion;
-            gdk_window_add_filter(nullptr, TakeCompletion, nullptr);
-        }
-        return found;
-    }();
-    return shm;
 }
 
 // XRGB with eight bits a channel to the ten of a depth-30 screen: the top
@@ -78,14 +42,49 @@ void WidenToTenBits(const uint32_t* from, uint32_t* to, int count) {
     }
 }
 
+bool TenBitsAChannel(const Visual* visual) {
+    return visual->red_mask == 0x3FF00000;
+}
+
+// Pixels the server can be told to put: an image header over memory of the
+// frame's own or over memory shared with the server.
+struct Picture {
+    XImage* image = nullptr;
+    // Null: the pixels travel over the connection.
+    std::shared_ptr<SharedSegment> segment;
+    // Where the client area's top-left pixel lies in the image.
+    POINT origin{0, 0};
+
+    Picture() = default;
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    Picture(Picture&& other) noexcept { *this = std::move(other); }
+    Picture& operator=(Picture&& other) noexcept {
+        std::swap(image, other.image);
+        std::swap(segment, other.segment);
+        std::swap(origin, other.origin);
+        return *this;
+    }
+    ~Picture() {
+        // Frees the memory too unless it is a segment's, which goes with the
+        // last holder of the segment.
+        if (image != nullptr)
+            XDestroyImage(image);
+    }
+
+    char* At(int clientX, int clientY) const {
+        return image->data + static_cast<ptrdiff_t>(clientY + origin.y) * image->bytes_per_line +
+               static_cast<ptrdiff_t>(clientX + origin.x) * (image->bits_per_pixel / 8);
+    }
+};
+
 } // namespace
 
 struct Frame::XState {
-    XImage* image = nullptr;
-    // shmaddr is null when the picture is not shared.
-    XShmSegmentInfo segment{};
-    // A put from the segment that the server may not have finished reading.
-    bool inFlight = false;
+    Picture picture;
+    // The picture is memory a presenter shares with the server, not the
+    // frame's own.
+    bool borrowed = false;
     // Made for the window the picture was last put into.
     GC gc = nullptr;
     unsigned long window = 0;
@@ -93,161 +92,81 @@ struct Frame::XState {
     SIZE size{0, 0};
     int bitsPerPixel = 0;
 
-    ~XState() { Release(); }
-
-    void Release();
+    bool HoldsOwnPicture(SIZE client, int bits) const {
+        return picture.image != nullptr && !borrowed && client.cx == size.cx &&
+               client.cy == size.cy && bits == bitsPerPixel;
+    }
     bool Allocate(unsigned long xWindow, SIZE client, int bitsPerPixel);
-    bool AttachShared(Visual* visual, int depth, SIZE client);
-    void AwaitServer();
+    bool Borrow(unsigned long xWindow, const std::shared_ptr<SharedSegment>& segment, int pitch,
+                int bitsPerPixel);
     void Put(unsigned long xWindow, int x, int y, int width, int height);
 };
-
-namespace {
-
-GdkFilterReturn TakeCompletion(GdkXEvent* native, GdkEvent*, gpointer) {
-    auto* event = static_cast<XEvent*>(native);
-    if (event->type != Shm().completionType)
-        return GDK_FILTER_CONTINUE;
-    // Others on the connection (the toolkit's drawing library) may share
-    // memory too: only the completions of our own frames are taken.
-    const ShmSeg segment = reinterpret_cast<XShmCompletionEvent*>(event)->shmseg;
-    bool ours = false;
-    for (Frame::XState* frame : SharedFrames())
-        if (frame->segment.shmseg == segment) {
-            frame->inFlight = false;
-            ours = true;
-        }
-    return ours ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
-}
-
-Bool IsCompletionOf(Display*, XEvent* event, XPointer segment) {
-    return event->type == Shm().completionType &&
-           reinterpret_cast<XShmCompletionEvent*>(event)->shmseg ==
-               *reinterpret_cast<ShmSeg*>(segment);
-}
-
-} // namespace
-
-void Frame::XState::Release() {
-    if (image == nullptr)
-        return;
-    if (segment.shmaddr != nullptr) {
-        // The server detaches after every request already sent, a put in
-        // flight included; the segment itself was marked for removal when
-        // it was made.
-        XShmDetach(ToolkitDisplay(), &segment);
-        shmdt(segment.shmaddr);
-        image->data = nullptr;
-        std::erase(SharedFrames(), this);
-        segment = {};
-        inFlight = false;
-    }
-    XDestroyImage(image);
-    image = nullptr;
-}
-
-bool Frame::XState::AttachShared(Visual* xVisual, int depth, SIZE client) {
-    Display* x = ToolkitDisplay();
-    segment = {};
-    // The image keeps a pointer to the segment's description: puts use it.
-    XImage* shared =
-        XShmCreateImage(x, xVisual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment,
-                        static_cast<unsigned>(client.cx), static_cast<unsigned>(client.cy));
-    if (shared == nullptr)
-        return false;
-    const size_t bytes = static_cast<size_t>(shared->bytes_per_line) * client.cy;
-    segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    void* address =
-        segment.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(segment.shmid, nullptr, 0);
-    // Marked for removal before anyone else attaches: it vanishes with the
-    // last process that holds it, however this one ends.
-    if (segment.shmid >= 0)
-        shmctl(segment.shmid, IPC_RMID, nullptr);
-    if (address == reinterpret_cast<void*>(-1)) {
-        XDestroyImage(shared);
-        segment = {};
-        return false;
-    }
-    segment.shmaddr = shared->data = static_cast<char*>(address);
-    segment.readOnly = True;
-    GdkDisplay* toolkit = gdk_display_get_default();
-    gdk_x11_display_error_trap_push(toolkit);
-    XShmAttach(x, &segment);
-    XSync(x, False);
-    if (gdk_x11_display_error_trap_pop(toolkit) != 0) {
-        shmdt(address);
-        shared->data = nullptr;
-        XDestroyImage(shared);
-        segment = {};
-        Shm().usable = false;
-        return false;
-    }
-    image = shared;
-    SharedFrames().push_back(this);
-    return true;
-}
 
 bool Frame::XState::Allocate(unsigned long xWindow, SIZE client, int bits) {
     XWindowAttributes attributes{};
     Display* x = ToolkitDisplay();
     if (XGetWindowAttributes(x, xWindow, &attributes) == 0)
         return false;
-    XState old;
-    std::swap(old.image, image);
-    std::swap(old.segment, segment);
-    std::swap(old.inFlight, inFlight);
-    if (old.segment.shmaddr != nullptr) {
-        old.image->obdata = reinterpret_cast<char*>(&old.segment);
-        std::erase(SharedFrames(), this);
-        SharedFrames().push_back(&old);
-    }
-    if (!Shm().usable || !AttachShared(attributes.visual, attributes.depth, client)) {
-        image = XCreateImage(x, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
-                             0, nullptr, static_cast<unsigned>(client.cx),
-                             static_cast<unsigned>(client.cy), 32, 0);
-        if (image == nullptr)
-            return false;
-        image->data = static_cast<char*>(
-            std::calloc(static_cast<size_t>(image->bytes_per_line) * client.cy, 1));
-        if (image->data == nullptr) {
-            XDestroyImage(image);
-            image = nullptr;
-            return false;
+    Picture made;
+    made.image = XCreateImage(x, attributes.visual, static_cast<unsigned>(attributes.depth),
+                              ZPixmap, 0, nullptr, static_cast<unsigned>(client.cx),
+                              static_cast<unsigned>(client.cy), 32, 0);
+    if (made.image == nullptr)
+        return false;
+    // Rows padded as the server pads them, in memory it reads directly where
+    // it can.
+    const int pitch = made.image->bytes_per_line;
+    if (auto segment = SharedSegment::Make(static_cast<size_t>(pitch) * client.cy)) {
+        if (XImage* over =
+                segment->ImageOver(attributes.visual, attributes.depth, pitch, bits, client.cy)) {
+            XDestroyImage(made.image);
+            made.image = over;
+            made.segment = std::move(segment);
         }
     }
-    // The pixels must be the server's, as the screen format promised.
-    if (image->bits_per_pixel != bits) {
-        Release();
-        return false;
+    if (made.segment == nullptr) {
+        made.image->data =
+            static_cast<char*>(std::calloc(static_cast<size_t>(pitch) * client.cy, 1));
+        if (made.image->data == nullptr)
+            return false;
     }
+    // The pixels must be the server's, as the screen format promised.
+    if (made.image->bits_per_pixel != bits)
+        return false;
     // What was shown stays where it overlaps, so an expose right after a
     // resize still shows the last picture rather than garbage.
-    if (old.image != nullptr && old.image->bits_per_pixel == bits) {
+    if (picture.image != nullptr && bitsPerPixel == bits) {
         const int rows = std::min(client.cy, size.cy);
-        const size_t bytes = std::min(image->bytes_per_line, old.image->bytes_per_line);
+        const size_t bytes = static_cast<size_t>(std::min(client.cx, size.cx)) * (bits / 8);
         for (int row = 0; row < rows; ++row)
-            std::memcpy(image->data + static_cast<ptrdiff_t>(row) * image->bytes_per_line,
-                        old.image->data + static_cast<ptrdiff_t>(row) * old.image->bytes_per_line,
-                        bytes);
+            std::memcpy(made.At(0, row), picture.At(0, row), bytes);
     }
+    picture = std::move(made);
+    borrowed = false;
     size = client;
     bitsPerPixel = bits;
     return true;
 }
 
-void Frame::XState::AwaitServer() {
-    if (!inFlight)
-        return;
-    XEvent event;
-    Display* x = ToolkitDisplay();
-    if (!XCheckIfEvent(x, &event, IsCompletionOf, reinterpret_cast<XPointer>(&segment.shmseg))) {
-        // The reply to a round trip comes after everything the server owes
-        // for earlier requests, so the completion is here now unless the
-        // put failed; either way the server is done with the segment.
-        XSync(x, False);
-        XCheckIfEvent(x, &event, IsCompletionOf, reinterpret_cast<XPointer>(&segment.shmseg));
-    }
-    inFlight = false;
+bool Frame::XState::Borrow(unsigned long xWindow, const std::shared_ptr<SharedSegment>& segment,
+                           int pitch, int bits) {
+    if (borrowed && picture.segment == segment && picture.image->bytes_per_line == pitch &&
+        bitsPerPixel == bits)
+        return true;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(ToolkitDisplay(), xWindow, &attributes) == 0 ||
+        TenBitsAChannel(attributes.visual))
+        return false;
+    Picture over;
+    over.image = segment->ImageOver(attributes.visual, attributes.depth, pitch, bits,
+                                    static_cast<int>(segment->Size() / pitch));
+    if (over.image == nullptr)
+        return false;
+    over.segment = segment;
+    picture = std::move(over);
+    borrowed = true;
+    bitsPerPixel = bits;
+    return true;
 }
 
 void Frame::XState::Put(unsigned long xWindow, int left, int top, int width, int height) {
@@ -260,17 +179,16 @@ void Frame::XState::Put(unsigned long xWindow, int left, int top, int width, int
         gc = XCreateGC(x, xWindow, GCGraphicsExposures, &values);
     }
     window = xWindow;
+    const int sourceX = left + picture.origin.x, sourceY = top + picture.origin.y;
     // A window that went away meanwhile is no reason to end the program.
     GdkDisplay* toolkit = gdk_display_get_default();
     gdk_x11_display_error_trap_push(toolkit);
-    if (segment.shmaddr != nullptr) {
-        XShmPutImage(x, xWindow, gc, image, left, top, left, top, static_cast<unsigned>(width),
-                     static_cast<unsigned>(height), True);
-        inFlight = true;
-    } else {
-        XPutImage(x, xWindow, gc, image, left, top, left, top, static_cast<unsigned>(width),
-                  static_cast<unsigned>(height));
-    }
+    if (picture.segment != nullptr)
+        picture.segment->Put(xWindow, gc, picture.image, sourceX, sourceY, left, top, width,
+                             height);
+    else
+        XPutImage(x, xWindow, gc, picture.image, sourceX, sourceY, left, top,
+                  static_cast<unsigned>(width), static_cast<unsigned>(height));
     gdk_x11_display_error_trap_pop_ignored(toolkit);
     // The frame goes to the server now, not when the loop next waits.
     XFlush(x);
@@ -280,18 +198,17 @@ Frame::Frame() : m_x(std::make_unique<XState>()) {}
 
 Frame::~Frame() {
     std::erase_if(RepaintsPending(), [this](const auto& pending) { return pending.first == this; });
+    Display* x = ToolkitDisplay();
+    if (x == nullptr)
+        return;
     if (m_x->gc != nullptr)
-        XFreeGC(ToolkitDisplay(), m_x->gc);
+        XFreeGC(x, m_x->gc);
     if (m_x->colormap != 0)
-        XFreeColormap(ToolkitDisplay(), m_x->colormap);
+        XFreeColormap(x, m_x->colormap);
 }
 
 bool Frame::Kept() const {
-    return m_x->image != nullptr;
-}
-
-bool Frame::Shared() const {
-    return m_x->segment.shmaddr != nullptr;
+    return m_x->picture.image != nullptr;
 }
 
 bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x, int y, int width,
@@ -299,27 +216,26 @@ bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x,
     if (client.cx <= 0 || client.cy <= 0 || xWindow == 0)
         return false;
     XState& state = *m_x;
-    if (state.image == nullptr || client.cx != state.size.cx || client.cy != state.size.cy ||
-        bitsPerPixel != state.bitsPerPixel) {
-        if (!state.Allocate(xWindow, client, bitsPerPixel))
-            return false;
-    }
+    if (!state.HoldsOwnPicture(client, bitsPerPixel) &&
+        !state.Allocate(xWindow, client, bitsPerPixel))
+        return false;
     int left = std::max(x, 0), top = std::max(y, 0);
     int right = std::min(x + width, static_cast<int>(client.cx));
     int bottom = std::min(y + height, static_cast<int>(client.cy));
     if (left >= right || top >= bottom)
         return false;
+    const Picture& picture = state.picture;
     // Never write where the server may still be reading.
-    state.AwaitServer();
+    if (picture.segment != nullptr)
+        picture.segment->AwaitDisplay();
     const int bytesPerPixel = bitsPerPixel / 8;
     const auto* source = static_cast<const unsigned char*>(pixels);
     const size_t rowBytes = static_cast<size_t>(right - left) * bytesPerPixel;
-    const ptrdiff_t stride = state.image->bytes_per_line;
-    const bool widen = state.image->bits_per_pixel == 32 && state.image->red_mask == 0x3FF00000;
+    const bool widen = picture.image->bits_per_pixel == 32 && picture.image->red_mask == 0x3FF00000;
     for (int row = top; row < bottom; ++row) {
         const unsigned char* from = source + static_cast<ptrdiff_t>(row - y) * pitch +
                                     static_cast<ptrdiff_t>(left - x) * bytesPerPixel;
-        char* to = state.image->data + row * stride + left * bytesPerPixel;
+        char* to = picture.At(left, row);
         if (widen)
             WidenToTenBits(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
                            right - left);
@@ -330,8 +246,29 @@ bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x,
     return true;
 }
 
+bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x, int y, int width,
+                    int height, const std::shared_ptr<SharedSegment>& memory, size_t offset,
+                    int pitch) {
+    if (client.cx <= 0 || client.cy <= 0 || xWindow == 0 || pitch <= 0)
+        return false;
+    const int bytesPerPixel = bitsPerPixel / 8;
+    const bool coversClient = x <= 0 && y <= 0 && x + width >= client.cx && y + height >= client.cy;
+    XState& state = *m_x;
+    // Only a picture of the whole client area can be shown from the
+    // presenter's memory: the rest of a smaller one is the last picture's.
+    if (!coversClient || offset % bytesPerPixel != 0 ||
+        !state.Borrow(xWindow, memory, pitch, bitsPerPixel))
+        return Present(xWindow, client, bitsPerPixel, x, y, width, height, memory->Data() + offset,
+                       pitch);
+    state.picture.origin = {static_cast<LONG>(offset % pitch / bytesPerPixel) - x,
+                            static_cast<LONG>(offset / pitch) - y};
+    state.size = client;
+    state.Put(xWindow, 0, 0, client.cx, client.cy);
+    return true;
+}
+
 void Frame::PutAll(unsigned long xWindow) {
-    if (m_x->image != nullptr && xWindow != 0)
+    if (m_x->picture.image != nullptr && xWindow != 0)
         m_x->Put(xWindow, 0, 0, m_x->size.cx, m_x->size.cy);
 }
 
@@ -449,6 +386,27 @@ void Present(NativeWindow& window, int clientX, int clientY, int width, int heig
                          width, height, pixels, pitch);
 }
 
+std::shared_ptr<display::SharedPixels> MakeSharedPixels(NativeWindow& window, size_t bytes) {
+    const unsigned long xWindow = ClientXWindow(window);
+    XWindowAttributes attributes{};
+    if (xWindow == 0 || XGetWindowAttributes(ToolkitDisplay(), xWindow, &attributes) == 0 ||
+        TenBitsAChannel(attributes.visual))
+        return nullptr;
+    return SharedSegment::Make(bytes);
+}
+
+void Present(NativeWindow& window, int clientX, int clientY, int width, int height,
+             const std::shared_ptr<display::SharedPixels>& memory, size_t offset, int pitch,
+             int bitsPerPixel) {
+    const unsigned long xWindow = ClientXWindow(window);
+    if (auto segment = std::dynamic_pointer_cast<SharedSegment>(memory))
+        window.frame.Present(xWindow, ClientSize(window), bitsPerPixel, clientX, clientY, width,
+                             height, segment, offset, pitch);
+    else
+        window.frame.Present(xWindow, ClientSize(window), bitsPerPixel, clientX, clientY, width,
+                             height, memory->Data() + offset, pitch);
+}
+
 void RepaintKeptFrame(NativeWindow& window) {
     // Only a window that presents has a client area of its own on the
     // server; the others' are painted by the toolkit with their top window.
@@ -468,10 +426,6 @@ void RepaintKeptFrame(NativeWindow& window) {
 
 bool SetPalette(NativeWindow& window, const PALETTEENTRY* entries, int count) {
     return window.frame.SetPalette(ClientXWindow(window), TopXWindow(window), entries, count);
-}
-
-bool PresentsFromSharedMemory(const NativeWindow& window) {
-    return window.frame.Shared();
 }
 
 void EraseBackground(NativeWindow& window) {

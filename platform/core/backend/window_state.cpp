@@ -35,6 +35,12 @@ POINT ClientOrigin(const NativeWindow& window) {
     return {origin.x, origin.y};
 }
 
+POINT ReportedClientOrigin(const NativeWindow& window) {
+    if (window.top != nullptr && window.originReported && window.mapped)
+        return window.lastOrigin;
+    return ClientOrigin(window);
+}
+
 RECT WindowRect(const NativeWindow& window) {
     wxRect rect = window.Widget()->GetScreenRect();
     return {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};

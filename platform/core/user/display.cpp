@@ -28,9 +28,27 @@ bool PresentToWindow(HWND hwnd, int screenX, int screenY, int width, int height,
         return false;
     if (width <= 0 || height <= 0 || pixels == nullptr)
         return true;
-    POINT origin = backend::ClientOrigin(*native);
+    POINT origin = backend::ReportedClientOrigin(*native);
     backend::Present(*native, screenX - origin.x, screenY - origin.y, width, height, pixels, pitch,
                      GetScreenFormat().bitsPerPixel);
+    return true;
+}
+
+std::shared_ptr<SharedPixels> MakeSharedPixels(HWND hwnd, size_t bytes) {
+    auto* native = user::NativeOf(hwnd);
+    return native != nullptr ? backend::MakeSharedPixels(*native, bytes) : nullptr;
+}
+
+bool PresentToWindow(HWND hwnd, int screenX, int screenY, int width, int height,
+                     const std::shared_ptr<SharedPixels>& memory, size_t offset, int pitch) {
+    auto* native = user::NativeOf(hwnd);
+    if (native == nullptr)
+        return false;
+    if (width <= 0 || height <= 0 || memory == nullptr)
+        return true;
+    POINT origin = backend::ReportedClientOrigin(*native);
+    backend::Present(*native, screenX - origin.x, screenY - origin.y, width, height, memory, offset,
+                     pitch, GetScreenFormat().bitsPerPixel);
     return true;
 }
 

@@ -156,20 +156,46 @@ bool Surface::Allocate() {
     return memory_ != nullptr;
 }
 
+void Surface::ReleaseMemory() {
+    memory_.reset();
+    shared_.reset();
+    sharingTried_ = false;
+}
+
+void Surface::ShareWithDisplay(HWND window) {
+    if (sharingTried_ || memory_ == nullptr)
+        return;
+    sharingTried_ = true;
+    const size_t bytes = static_cast<size_t>(pitch_) * height_;
+    auto shared = display::MakeSharedPixels(window, bytes);
+    if (shared == nullptr)
+        return;
+    std::memcpy(shared->Data(), memory_.get(), bytes);
+    memory_.reset();
+    shared_ = std::move(shared);
+}
+
 std::byte* Surface::Pixels() const {
     if (!Fetched())
         return nullptr;
     Written();
-    return memory_.get();
+    return Base();
 }
 
 bool Surface::Fetched() const {
-    if (store_ != nullptr && !lost_)
+    if (store_ != nullptr && !lost_) {
+        // The store writes the newer pixels into the memory.
+        if (shared_ != nullptr)
+            shared_->AwaitDisplay();
         store_->Fetch();
+    }
     return !lost_;
 }
 
 void Surface::Written() const {
+    // The display may still be reading the last present from it.
+    if (shared_ != nullptr)
+        shared_->AwaitDisplay();
     if (store_ != nullptr)
         store_->MemoryWritten();
 }
@@ -179,7 +205,7 @@ RECT Surface::Bounds() const {
 }
 
 std::byte* Surface::PixelAt(LONG x, LONG y) const {
-    return memory_.get() + static_cast<ptrdiff_t>(y) * pitch_ + x * format_.bytesPerPixel;
+    return Base() + static_cast<ptrdiff_t>(y) * pitch_ + x * format_.bytesPerPixel;
 }
 
 void Surface::Describe(DDSURFACEDESC& desc) const {
@@ -211,7 +237,7 @@ void Surface::Lose() {
         store_->Lost();
     // Whoever holds a lock still writes into the memory; it goes at Unlock.
     if (!locked_)
-        memory_.reset();
+        ReleaseMemory();
 }
 
 HRESULT Surface::QueryInterface(REFIID riid, void** ppvObject) {
@@ -302,7 +328,7 @@ HRESULT Surface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE lpDDSrcSurface, LPRE
     return DD_OK;
 }
 
-HRESULT Surface::BlitToScreen(const RECT& to, const Surface& source, const RECT& from) {
+HRESULT Surface::BlitToScreen(const RECT& to, Surface& source, const RECT& from) {
     Clipper* clipper = Clipper::From(clipper_.Get());
     // Without a window the blit would land on other programs' windows.
     if (clipper == nullptr)
@@ -323,6 +349,17 @@ HRESULT Surface::BlitToScreen(const RECT& to, const Surface& source, const RECT&
     }
 
     const int width = from.right - from.left, height = from.bottom - from.top;
+    if (source.format_ == format_) {
+        source.ShareWithDisplay(clipper->Window());
+        if (source.shared_ != nullptr) {
+            const size_t offset =
+                static_cast<size_t>(source.PixelAt(from.left, from.top) - source.shared_->Data());
+            if (!display::PresentToWindow(clipper->Window(), to.left, to.top, width, height,
+                                          source.shared_, offset, source.pitch_))
+                return DDERR_NOHWND;
+            return DD_OK;
+        }
+    }
     const std::byte* pixels = source.PixelAt(from.left, from.top);
     int pitch = source.pitch_;
     if (source.format_ != format_) {
@@ -358,7 +395,7 @@ HRESULT Surface::GetDC(HDC* lphDC) {
         return DDERR_SURFACELOST;
     Written();
     gdi::SurfacePixels pixels = {};
-    pixels.bits = memory_.get();
+    pixels.bits = Base();
     pixels.pitch = pitch_;
     pixels.width = width_;
     pixels.height = height_;
@@ -409,7 +446,7 @@ HRESULT Surface::Restore() {
     if (!lost_)
         return DD_OK;
     // A surface still locked while it was lost kept its memory.
-    if (!IsPrimary() && memory_ == nullptr && !Allocate())
+    if (!IsPrimary() && Base() == nullptr && !Allocate())
         return DDERR_OUTOFMEMORY;
     lost_ = false;
     return DD_OK;
@@ -442,7 +479,7 @@ HRESULT Surface::Unlock(LPVOID) {
         return DDERR_NOTLOCKED;
     locked_ = false;
     if (lost_)
-        memory_.reset();
+        ReleaseMemory();
     return DD_OK;
 }
 

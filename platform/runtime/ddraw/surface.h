@@ -88,7 +88,7 @@ public:
     // screen's.
     std::byte* Pixels() const;
     // The memory as it is, without asking the store: for the store itself.
-    std::byte* Memory() const { return lost_ ? nullptr : memory_.get(); }
+    std::byte* Memory() const { return lost_ ? nullptr : Base(); }
     PixelStore* Store() const { return store_.get(); }
     void AttachStore(std::unique_ptr<PixelStore> store) { store_ = std::move(store); }
     // Bytes from one row to the next, a multiple of 4.
@@ -118,6 +118,13 @@ private:
     };
 
     bool Allocate();
+    // The pixels' memory: the surface's own until it is presented in the
+    // screen's format, from then on memory the display reads where it is.
+    std::byte* Base() const { return shared_ != nullptr ? shared_->Data() : memory_.get(); }
+    void ReleaseMemory();
+    // Moves the pixels into memory the display reads directly, so that
+    // presenting them costs no copy; tried once.
+    void ShareWithDisplay(HWND window);
     // Asks the store for the pixels; false when the surface is lost.
     bool Fetched() const;
     void Written() const;
@@ -127,7 +134,7 @@ private:
     void Describe(DDSURFACEDESC& desc) const;
     // DD_OK and the converter from the source's pixels to this surface's.
     HRESULT PrepareConverter(const Surface& source, PixelConverter& converter) const;
-    HRESULT BlitToScreen(const RECT& to, const Surface& source, const RECT& from);
+    HRESULT BlitToScreen(const RECT& to, Surface& source, const RECT& from);
 
     std::shared_ptr<Display> display_;
     DWORD caps_;
@@ -136,6 +143,8 @@ private:
     PixelFormat format_;
     int pitch_;
     std::unique_ptr<std::byte, FreeMemory> memory_;
+    std::shared_ptr<display::SharedPixels> shared_;
+    bool sharingTried_ = false;
     bool lost_ = false;
     bool locked_ = false;
     HDC dc_ = nullptr;

@@ -5,6 +5,8 @@
 #include <platform/gdi.h>
 #include <platform/types.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 namespace zv::display {
@@ -27,6 +29,31 @@ ScreenFormat GetScreenFormat();
 // window. Called once per frame: it must be fast.
 bool PresentToWindow(HWND hwnd, int screenX, int screenY, int width, int height, const void* pixels,
                      int pitch);
+
+// Memory that the display reads presented pixels from where they are, so
+// that presenting them costs no copy. The display may go on reading after a
+// present returns: whoever writes into the memory calls AwaitDisplay first.
+class SharedPixels {
+public:
+    virtual ~SharedPixels() = default;
+    virtual std::byte* Data() const = 0;
+    virtual size_t Size() const = 0;
+    // Returns once the display has read what was presented from the memory.
+    virtual void AwaitDisplay() = 0;
+};
+
+// Memory for pixels in the screen format that presents to hwnd can read
+// where they are. Null when hwnd is not a window, when the display cannot
+// share memory with this process, and where the screen's pixels are not the
+// screen format's (10 bits a channel), which needs a conversion anyway.
+std::shared_ptr<SharedPixels> MakeSharedPixels(HWND hwnd, size_t bytes);
+
+// PresentToWindow for pixels in memory from MakeSharedPixels, starting
+// `offset` bytes into it. A present that covers the whole client area is
+// read straight from that memory, which the window then keeps showing on
+// exposes; a smaller one is copied.
+bool PresentToWindow(HWND hwnd, int screenX, int screenY, int width, int height,
+                     const std::shared_ptr<SharedPixels>& memory, size_t offset, int pitch);
 
 // The palette that 8-bit pixels presented to hwnd index: its entries become
 // the colours of the pixel values 0 to count - 1 in the window. False when

@@ -8,9 +8,11 @@
 
 #include <platform/gdi.h>
 #include <platform/types.h>
+#include <platform_internal/display.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,10 @@ SIZE DialogBaseUnits(NativeWindow& window);
 SIZE ClientSize(const NativeWindow& window);
 // The client area's top-left corner in screen coordinates.
 POINT ClientOrigin(const NativeWindow& window);
+// The origin as WM_MOVE last reported it, without asking the server; the
+// window procedure places its presents from that report. ClientOrigin before
+// the first report.
+POINT ReportedClientOrigin(const NativeWindow& window);
 // The outer rectangle, frame included where the window manager has one.
 RECT WindowRect(const NativeWindow& window);
 void SetClientSize(NativeWindow& window, SIZE size);
@@ -144,9 +150,13 @@ void RepaintKeptFrame(NativeWindow& window);
 // the client area the colours of the palette for the pixel values 0 to
 // count - 1; false on other screens.
 bool SetPalette(NativeWindow& window, const PALETTEENTRY* entries, int count);
-// Whether the window's frames go to the server through shared memory (after
-// the first present); false where the server cannot share it.
-bool PresentsFromSharedMemory(const NativeWindow& window);
+// Memory the server reads the window's presents from where they are; null
+// where it cannot share memory or the screen's pixels need a conversion.
+std::shared_ptr<display::SharedPixels> MakeSharedPixels(NativeWindow& window, size_t bytes);
+// Present for pixels in memory from MakeSharedPixels, `offset` bytes into it.
+void Present(NativeWindow& window, int clientX, int clientY, int width, int height,
+             const std::shared_ptr<display::SharedPixels>& memory, size_t offset, int pitch,
+             int bitsPerPixel);
 void EraseBackground(NativeWindow& window);
 void DrawIcon(NativeWindow& window, int x, int y, const IconPixels& icon);
 void Invalidate(NativeWindow& window);
