@@ -164,7 +164,9 @@ TEST(Depths, FramesComeThroughSharedMemoryOrOverTheConnection) {
             Image client = display.GrabClient(window);
             return client.width == 300 && PictureMatch(client, picture) >= 0.97;
         }));
-        EXPECT_EQ(SegmentsCreatedBy(pid), segments);
+        // The server lets go of the old one a moment after the program does.
+        EXPECT_TRUE(Eventually([&] { return SegmentsCreatedBy(pid) == segments; }))
+            << SegmentsCreatedBy(pid) << " segments, not " << segments;
 
         display.Key("Escape");
         EXPECT_EQ(zevra.WaitForExit(), 0);
