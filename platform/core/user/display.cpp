@@ -21,17 +21,31 @@ ScreenFormat GetScreenFormat() {
     return format;
 }
 
-bool PresentToWindow(HWND hwnd, int screenX, int screenY, int width, int height, const void* pixels,
-                     int pitch) {
+namespace {
+
+// Checks a present and hands its place in the client area to `present`.
+template <class Presenter>
+bool PresentAt(HWND hwnd, int screenX, int screenY, int width, int height, bool hasPixels,
+               Presenter present) {
     auto* native = user::NativeOf(hwnd);
     if (native == nullptr)
         return false;
-    if (width <= 0 || height <= 0 || pixels == nullptr)
+    if (width <= 0 || height <= 0 || !hasPixels)
         return true;
     POINT origin = backend::ReportedClientOrigin(*native);
-    backend::Present(*native, screenX - origin.x, screenY - origin.y, width, height, pixels, pitch,
-                     GetScreenFormat().bitsPerPixel);
+    present(*native, screenX - origin.x, screenY - origin.y);
     return true;
+}
+
+} // namespace
+
+bool PresentToWindow(HWND hwnd, int screenX, int screenY, int width, int height, const void* pixels,
+                     int pitch) {
+    return PresentAt(hwnd, screenX, screenY, width, height, pixels != nullptr,
+                     [&](backend::NativeWindow& native, int x, int y) {
+                         backend::Present(native, x, y, width, height, pixels, pitch,
+                                          GetScreenFormat().bitsPerPixel);
+                     });
 }
 
 std::shared_ptr<SharedPixels> MakeSharedPixels(HWND hwnd, size_t bytes) {
@@ -41,15 +55,11 @@ std::shared_ptr<SharedPixels> MakeSharedPixels(HWND hwnd, size_t bytes) {
 
 bool PresentToWindow(HWND hwnd, int screenX, int screenY, int width, int height,
                      const std::shared_ptr<SharedPixels>& memory, size_t offset, int pitch) {
-    auto* native = user::NativeOf(hwnd);
-    if (native == nullptr)
-        return false;
-    if (width <= 0 || height <= 0 || memory == nullptr)
-        return true;
-    POINT origin = backend::ReportedClientOrigin(*native);
-    backend::Present(*native, screenX - origin.x, screenY - origin.y, width, height, memory, offset,
-                     pitch, GetScreenFormat().bitsPerPixel);
-    return true;
+    return PresentAt(hwnd, screenX, screenY, width, height, memory != nullptr,
+                     [&](backend::NativeWindow& native, int x, int y) {
+                         backend::Present(native, x, y, width, height, memory, offset, pitch,
+                                          GetScreenFormat().bitsPerPixel);
+                     });
 }
 
 bool SetWindowPalette(HWND hwnd, const PALETTEENTRY* entries, int count) {
