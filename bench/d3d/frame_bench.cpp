@@ -86,11 +86,12 @@ void BM_Render(benchmark::State& state, GUID device) {
 bool MarkLastPixel(IDirectDrawSurface* target, int width, int height, uint32_t colour) {
     DDSURFACEDESC desc = {};
     desc.dwSize = DDSURFACEDESC_SIZE;
-    if (target->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK)
+    // Only that pixel is locked: the next clear then knows the rest of the
+    // frame is as the last one left it.
+    RECT last = {width - 1, height - 1, width, height};
+    if (target->Lock(&last, &desc, DDLOCK_WAIT, nullptr) != DD_OK)
         return false;
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<std::byte*>(desc.lpSurface) +
-                                            static_cast<ptrdiff_t>(height - 1) * desc.lPitch);
-    row[width - 1] = colour;
+    *static_cast<uint32_t*>(desc.lpSurface) = colour;
     target->Unlock(desc.lpSurface);
     return true;
 }

@@ -35,10 +35,11 @@ public:
                  int height, const void* pixels, int pitch);
     // The same for pixels in a shared segment, `offset` bytes into it: put
     // from there without a copy when they cover the client area, and kept as
-    // the picture until the next present.
+    // the picture until the next present. When the window already shows that
+    // memory at that place, only the parts that changed are put.
     bool Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x, int y, int width,
-                 int height, const std::shared_ptr<SharedSegment>& memory, size_t offset,
-                 int pitch);
+                 int height, const std::shared_ptr<SharedSegment>& memory, size_t offset, int pitch,
+                 const display::Changes& changes);
     // Puts the whole stored picture into the X window; nothing before the
     // first Present.
     void PutAll(unsigned long xWindow);
@@ -49,6 +50,9 @@ public:
                     const PALETTEENTRY* entries, int count);
     // Whether a picture was presented and is kept.
     bool Kept() const;
+    // Something else drew into the client area: the next present puts the
+    // whole picture.
+    void Overdrawn();
 
     struct XState;
 

@@ -85,6 +85,9 @@ struct Frame::XState {
     // The picture is memory a presenter shares with the server, not the
     // frame's own.
     bool borrowed = false;
+    // The window shows the picture as it was at its last present, except
+    // where it changed since; false once something else drew over it.
+    bool intact = false;
     // Made for the window the picture was last put into.
     GC gc = nullptr;
     unsigned long window = 0;
@@ -224,6 +227,7 @@ bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x,
     int bottom = std::min(y + height, static_cast<int>(client.cy));
     if (left >= right || top >= bottom)
         return false;
+    state.intact = false;
     const Picture& picture = state.picture;
     // Never write where the server may still be reading.
     if (picture.segment != nullptr)
@@ -248,28 +252,52 @@ bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x,
 
 bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x, int y, int width,
                     int height, const std::shared_ptr<SharedSegment>& memory, size_t offset,
-                    int pitch) {
+                    int pitch, const display::Changes& changes) {
     if (client.cx <= 0 || client.cy <= 0 || xWindow == 0 || pitch <= 0)
         return false;
     const int bytesPerPixel = bitsPerPixel / 8;
     const bool coversClient = x <= 0 && y <= 0 && x + width >= client.cx && y + height >= client.cy;
     XState& state = *m_x;
+    const bool showing = state.borrowed && state.picture.segment == memory &&
+                         state.picture.image->bytes_per_line == pitch &&
+                         state.bitsPerPixel == bitsPerPixel;
     // Only a picture of the whole client area can be shown from the
     // presenter's memory: the rest of a smaller one is the last picture's.
     if (!coversClient || offset % bytesPerPixel != 0 ||
         !state.Borrow(xWindow, memory, pitch, bitsPerPixel))
         return Present(xWindow, client, bitsPerPixel, x, y, width, height, memory->Data() + offset,
                        pitch);
-    state.picture.origin = {static_cast<LONG>(offset % pitch / bytesPerPixel) - x,
-                            static_cast<LONG>(offset / pitch) - y};
+    const POINT origin = {static_cast<LONG>(offset % pitch / bytesPerPixel) - x,
+                          static_cast<LONG>(offset / pitch) - y};
+    const bool shown = showing && state.intact && !changes.all && state.window == xWindow &&
+                       state.picture.origin.x == origin.x && state.picture.origin.y == origin.y &&
+                       state.size.cx == client.cx && state.size.cy == client.cy;
+    state.picture.origin = origin;
     state.size = client;
-    state.Put(xWindow, 0, 0, client.cx, client.cy);
+    if (!shown) {
+        state.Put(xWindow, 0, 0, client.cx, client.cy);
+        state.intact = true;
+        return true;
+    }
+    for (const RECT& part : changes.parts) {
+        const int left = std::max<int>(part.left + x, 0), top = std::max<int>(part.top + y, 0);
+        const int right = std::min<int>(part.right + x, client.cx);
+        const int bottom = std::min<int>(part.bottom + y, client.cy);
+        if (left < right && top < bottom)
+            state.Put(xWindow, left, top, right - left, bottom - top);
+    }
     return true;
 }
 
 void Frame::PutAll(unsigned long xWindow) {
-    if (m_x->picture.image != nullptr && xWindow != 0)
-        m_x->Put(xWindow, 0, 0, m_x->size.cx, m_x->size.cy);
+    if (m_x->picture.image == nullptr || xWindow == 0)
+        return;
+    m_x->Put(xWindow, 0, 0, m_x->size.cx, m_x->size.cy);
+    m_x->intact = true;
+}
+
+void Frame::Overdrawn() {
+    m_x->intact = false;
 }
 
 bool Frame::SetPalette(unsigned long clientWindow, unsigned long topWindow,
@@ -320,6 +348,7 @@ namespace {
 class ClientContext {
 public:
     explicit ClientContext(NativeWindow& window) {
+        window.frame.Overdrawn();
         if (window.paintContext != nullptr) {
             m_cr = window.paintContext;
             cairo_save(m_cr);
@@ -397,11 +426,11 @@ std::shared_ptr<display::SharedPixels> MakeSharedPixels(NativeWindow& window, si
 
 void Present(NativeWindow& window, int clientX, int clientY, int width, int height,
              const std::shared_ptr<display::SharedPixels>& memory, size_t offset, int pitch,
-             int bitsPerPixel) {
+             int bitsPerPixel, const display::Changes& changes) {
     const unsigned long xWindow = ClientXWindow(window);
     if (auto segment = std::dynamic_pointer_cast<SharedSegment>(memory))
         window.frame.Present(xWindow, ClientSize(window), bitsPerPixel, clientX, clientY, width,
-                             height, segment, offset, pitch);
+                             height, segment, offset, pitch, changes);
     else
         window.frame.Present(xWindow, ClientSize(window), bitsPerPixel, clientX, clientY, width,
                              height, memory->Data() + offset, pitch);

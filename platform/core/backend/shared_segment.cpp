@@ -115,21 +115,27 @@ size_t SharedSegment::Size() const {
 }
 
 void SharedSegment::AwaitDisplay() {
-    if (!inFlight_)
+    if (inFlight_ == 0)
         return;
-    inFlight_ = false;
     Display* x = ToolkitDisplay();
-    if (x == nullptr)
+    if (x == nullptr) {
+        inFlight_ = 0;
         return;
+    }
     XEvent event;
     CompletionOf wanted{info_.shmseg};
-    if (!XCheckIfEvent(x, &event, IsCompletionOf, reinterpret_cast<XPointer>(&wanted))) {
-        // The reply to a round trip comes after everything the server owes
-        // for earlier requests, so the completion is here now unless the put
-        // failed; either way the server is done with the segment.
-        XSync(x, False);
-        XCheckIfEvent(x, &event, IsCompletionOf, reinterpret_cast<XPointer>(&wanted));
+    while (inFlight_ > 0 &&
+           XCheckIfEvent(x, &event, IsCompletionOf, reinterpret_cast<XPointer>(&wanted)))
+        --inFlight_;
+    if (inFlight_ == 0)
+        return;
+    // The reply to a round trip comes after everything the server owes for
+    // earlier requests, so the completions are here now unless a put failed;
+    // either way the server is done with the segment.
+    XSync(x, False);
+    while (XCheckIfEvent(x, &event, IsCompletionOf, reinterpret_cast<XPointer>(&wanted))) {
     }
+    inFlight_ = 0;
 }
 
 XImage* SharedSegment::ImageOver(Visual* visual, int depth, int pitch, int bitsPerPixel, int rows) {
@@ -152,7 +158,7 @@ void SharedSegment::Put(Drawable target, GC gc, XImage* image, int sourceX, int 
                         int y, int width, int height) {
     XShmPutImage(ToolkitDisplay(), target, gc, image, sourceX, sourceY, x, y,
                  static_cast<unsigned>(width), static_cast<unsigned>(height), True);
-    inFlight_ = true;
+    ++inFlight_;
 }
 
 bool SharedSegment::TakeCompletion(const XEvent& event) {
@@ -164,7 +170,7 @@ bool SharedSegment::TakeCompletion(const XEvent& event) {
     bool ours = false;
     for (SharedSegment* shared : Segments())
         if (shared->info_.shmseg == segment) {
-            shared->inFlight_ = false;
+            shared->inFlight_ = std::max(shared->inFlight_ - 1, 0);
             ours = true;
         }
     return ours;

@@ -47,8 +47,8 @@ private:
 
     XShmSegmentInfo info_{};
     size_t size_;
-    // A put whose completion has not arrived yet.
-    bool inFlight_ = false;
+    // Puts whose completions have not arrived yet.
+    int inFlight_ = 0;
 };
 
 } // namespace zv::backend

@@ -38,6 +38,8 @@ private:
         NativeWindow* native = Native();
         if (native == nullptr)
             return;
+        // The toolkit paints the exposed part before it is ours again.
+        native->frame.Overdrawn();
         native->paintContext = static_cast<cairo_t*>(dc.GetImpl()->GetCairoContext());
         HWND hwnd = native->hwnd;
         SendMessageA(hwnd, WM_PAINT, 0, 0);

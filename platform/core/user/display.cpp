@@ -54,11 +54,12 @@ std::shared_ptr<SharedPixels> MakeSharedPixels(HWND hwnd, size_t bytes) {
 }
 
 bool PresentToWindow(HWND hwnd, int screenX, int screenY, int width, int height,
-                     const std::shared_ptr<SharedPixels>& memory, size_t offset, int pitch) {
+                     const std::shared_ptr<SharedPixels>& memory, size_t offset, int pitch,
+                     const Changes& changes) {
     return PresentAt(hwnd, screenX, screenY, width, height, memory != nullptr,
                      [&](backend::NativeWindow& native, int x, int y) {
                          backend::Present(native, x, y, width, height, memory, offset, pitch,
-                                          GetScreenFormat().bitsPerPixel);
+                                          GetScreenFormat().bitsPerPixel, changes);
                      });
 }
 

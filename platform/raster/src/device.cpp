@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "backend.h"
@@ -112,7 +113,18 @@ Device::Device(Backend backend, const Surface& target, Palette* targetPalette, c
 
 Device::~Device() = default;
 
+namespace {
+
+bool SameSurface(const Surface& a, const Surface& b) {
+    return a.pixels == b.pixels && a.pitch == b.pitch && a.width == b.width &&
+           a.height == b.height && a.format == b.format;
+}
+
+} // namespace
+
 void Device::SetRenderTarget(const Surface& target, Palette* targetPalette) {
+    if (!SameSurface(target, target_))
+        targetContents_ = {};
     target_ = target;
     targetPalette_ = targetPalette;
     viewport_ = Bounds(target);
@@ -120,6 +132,8 @@ void Device::SetRenderTarget(const Surface& target, Palette* targetPalette) {
 }
 
 void Device::SetDepthBuffer(const Surface* depth) {
+    if (depth == nullptr || !SameSurface(*depth, depth_))
+        depthContents_ = {};
     hasDepth_ = depth != nullptr;
     depth_ = depth ? *depth : Surface{};
     decoded_ = false;
@@ -177,8 +191,7 @@ template <typename T> void FillRows(const Surface& s, const Rect& r, T value) {
         std::memcpy(row(y), first, bytes);
 }
 
-void Fill(const Surface& s, const Rect& area, uint32_t value) {
-    Rect r = Intersect(area, Bounds(s));
+void FillRect(const Surface& s, const Rect& r, uint32_t value) {
     if (Empty(r))
         return;
     switch (BytesPerPixel(s.format)) {
@@ -194,17 +207,126 @@ void Fill(const Surface& s, const Rect& area, uint32_t value) {
     }
 }
 
+bool Contains(const Rect& outer, const Rect& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+    if (Empty(a))
+        return b;
+    if (Empty(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+// The pixels a draw of these vertices can touch, within `clip`: a pixel of
+// margin covers rounding, and a coordinate that is not a number could be
+// anywhere.
+Rect DrawnArea(const TLVertex* v, size_t count, const Rect& clip) {
+    float left = v[0].sx, right = v[0].sx, top = v[0].sy, bottom = v[0].sy;
+    for (size_t i = 0; i < count; ++i) {
+        if (!(v[i].sx == v[i].sx) || !(v[i].sy == v[i].sy))
+            return clip;
+        left = std::min(left, v[i].sx), right = std::max(right, v[i].sx);
+        top = std::min(top, v[i].sy), bottom = std::max(bottom, v[i].sy);
+    }
+    // Clamped while still floats, so that the conversions cannot overflow.
+    auto pixel = [](float f, int32_t lo, int32_t hi) {
+        return static_cast<int32_t>(std::clamp(f, static_cast<float>(lo), static_cast<float>(hi)));
+    };
+    const int32_t lo = clip.left - 1, hi = clip.right + 1, loY = clip.top - 1,
+                  hiY = clip.bottom + 1;
+    Rect r{pixel(std::floor(left), lo, hi) - 1, pixel(std::floor(top), loY, hiY) - 1,
+           pixel(std::ceil(right), lo, hi) + 2, pixel(std::ceil(bottom), loY, hiY) + 2};
+    return Intersect(r, clip);
+}
+
 } // namespace
+
+// Only a whole-surface clear makes the contents known; a clear to the known
+// value fills no more than what was drawn over it.
+void Device::Fill(const Surface& s, Contents& contents, const Rect& area, uint32_t value,
+                  Region* filled) {
+    const Rect r = Intersect(area, Bounds(s));
+    if (Empty(r))
+        return;
+    if (contents.known && contents.value == value) {
+        bool allInside = true;
+        for (const Rect& part : contents.drawn) {
+            const Rect fill = Intersect(r, part);
+            FillRect(s, fill, value);
+            if (filled != nullptr)
+                filled->Add(fill);
+            allInside = allInside && Contains(r, part);
+        }
+        if (allInside)
+            contents.drawn.Clear();
+        return;
+    }
+    FillRect(s, r, value);
+    if (filled != nullptr)
+        filled->Add(r);
+    if (Contains(r, Bounds(s)))
+        contents = {true, value, {}};
+    else
+        contents.known = false;
+}
 
 void Device::Clear(const Rect& area, uint32_t flags, uint32_t argb, float z) {
     if ((flags & kClearTarget) && TargetUsable(target_, targetPalette_)) {
         uint8_t pixel[4] = {};
         TargetView view = MakeTargetView(target_, targetPalette_);
         WriteTarget(view, pixel, argb);
-        Fill(target_, area, Load32(pixel));
+        Fill(target_, targetContents_, area, Load32(pixel), &targetWritten_);
     }
     if ((flags & kClearZBuffer) && hasDepth_ && Usable(depth_) && IsDepthFormat(depth_.format))
-        Fill(depth_, area, DepthValue(z, depth_.format));
+        Fill(depth_, depthContents_, area, DepthValue(z, depth_.format), nullptr);
+}
+
+Region Device::TakeTargetWritten() {
+    const Region written = targetWritten_;
+    targetWritten_.Clear();
+    return written;
+}
+
+void Device::MarkWritten(const Rect& targetArea, const Rect& depthArea) {
+    targetContents_.drawn.Add(Intersect(targetArea, Bounds(target_)));
+    depthContents_.drawn.Add(Intersect(depthArea, Bounds(depth_)));
+}
+
+// When all parts are taken, the two rectangles (parts or the new one) whose
+// union adds the fewest pixels become one, so that a lone rectangle far from
+// the others stays apart.
+void Region::AddPart(const Rect& r) {
+    if (zv::raster::Empty(r))
+        return;
+    // The part that holds the newest rectangle goes last.
+    auto makeLast = [&](size_t i) { std::swap(parts_[i], parts_[count_ - 1]); };
+    for (size_t i = 0; i < count_; ++i)
+        if (Contains(parts_[i], r))
+            return makeLast(i);
+    if (count_ < kMaxParts) {
+        parts_[count_++] = r;
+        return;
+    }
+    auto area = [](const Rect& a) { return Area(a); };
+    std::array<Rect, kMaxParts + 1> all;
+    std::copy(parts_.begin(), parts_.end(), all.begin());
+    all[kMaxParts] = r;
+    size_t first = 0, second = 1;
+    int64_t least = INT64_MAX;
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = i + 1; j < all.size(); ++j) {
+            const int64_t added = area(Union(all[i], all[j])) - area(all[i]) - area(all[j]);
+            if (added < least)
+                first = i, second = j, least = added;
+        }
+    all[first] = Union(all[first], all[second]);
+    all[second] = all[kMaxParts];
+    std::copy(all.begin(), all.begin() + kMaxParts, parts_.begin());
+    makeLast(second == kMaxParts ? first : second);
 }
 
 namespace {
@@ -288,9 +410,14 @@ bool Device::Draw(uint32_t primitive, const TLVertex* v, size_t count) {
         return false;
     if (!decoded_ || (texture_ && !SameDescription(*texture_, decodedTexture_)))
         Decode();
-    if (!context_->drawable)
+    if (!context_->drawable || count < 3)
         return true;
     const DrawState& st = context_->state;
+    const Rect drawn = DrawnArea(v, count, st.clip);
+    targetContents_.drawn.Add(drawn);
+    targetWritten_.Add(drawn);
+    if (st.depthWrite)
+        depthContents_.drawn.Add(drawn);
 
     RasteriseFn rasterise = RasteriseReference;
     RasterisePairFn rasterisePair = nullptr;

@@ -169,6 +169,11 @@ bool Empty(const raster::Rect& r) {
     return r.left >= r.right || r.top >= r.bottom;
 }
 
+raster::Rect RasterRect(const RECT& r) {
+    return {static_cast<int32_t>(r.left), static_cast<int32_t>(r.top),
+            static_cast<int32_t>(r.right), static_cast<int32_t>(r.bottom)};
+}
+
 // In the mono colour model a colour is an intensity, carried in blue.
 uint32_t MonoColour(uint32_t colour) {
     return (colour & 0xFF000000u) | (colour & 0xFFu) * 0x010101u;
@@ -235,16 +240,22 @@ raster::Rect Device::TargetBounds() const {
 }
 
 HRESULT Device::BindSurfaces() {
-    const std::byte* pixels = target_.Pixels();
+    const RECT targetWritten = target_.WrittenSince(targetWrites_);
+    const std::byte* pixels = target_.PixelsToDraw();
     if (pixels == nullptr)
         return DDERR_SURFACELOST;
     // A Z buffer can be attached after the device was made, never removed.
     if (depth_ == nullptr)
         if (HRESULT hr = FindDepth(target_, depth_, depthFormat_); FAILED(hr))
             return hr;
-    const std::byte* depthPixels = depth_ != nullptr ? depth_->Pixels() : nullptr;
-    if (depth_ != nullptr && depthPixels == nullptr)
-        return DDERR_SURFACELOST;
+    const std::byte* depthPixels = nullptr;
+    RECT depthWritten = {};
+    if (depth_ != nullptr) {
+        depthWritten = depth_->WrittenSince(depthWrites_);
+        depthPixels = depth_->Pixels();
+        if (depthPixels == nullptr)
+            return DDERR_SURFACELOST;
+    }
     raster::Palette* palette = nullptr;
     if (targetFormat_ == raster::PixelFormat::Pal8) {
         palette = targetPalette_.Sync(target_.AttachedPalette());
@@ -264,6 +275,9 @@ HRESULT Device::BindSurfaces() {
         // A new target resets the rasteriser's viewport to the whole target.
         boundViewport_ = TargetBounds();
     }
+    raster_.MarkWritten(RasterRect(targetWritten), RasterRect(depthWritten));
+    targetWrites_ = target_.Writes();
+    depthWrites_ = depth_ != nullptr ? depth_->Writes() : 0;
     return D3D_OK;
 }
 
@@ -469,7 +483,17 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE d3dptPrimitiveType, D3DVERTEXTYPE
         vertices = monoVertices_.data();
     }
     raster_.Draw(d3dptPrimitiveType, vertices, dwVertexCount);
+    ReportDrawing();
     return D3D_OK;
+}
+
+void Device::ReportDrawing() {
+    const raster::Region written = raster_.TakeTargetWritten();
+    if (written.Empty())
+        return;
+    for (const raster::Rect& r : written)
+        target_.Drew({r.left, r.top, r.right, r.bottom});
+    targetWrites_ = target_.Writes();
 }
 
 HRESULT Device::Clear(const raster::Rect& area, const D3DRECT* rects, DWORD count, DWORD flags,
@@ -493,6 +517,7 @@ HRESULT Device::Clear(const raster::Rect& area, const D3DRECT* rects, DWORD coun
         if (!Empty(r))
             raster_.Clear(r, flags, colour, 1.0f);
     }
+    ReportDrawing();
     return D3D_OK;
 }
 

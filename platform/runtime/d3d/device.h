@@ -87,6 +87,8 @@ private:
 
     // Points the rasteriser at the surfaces' memory as it is now.
     HRESULT BindSurfaces();
+    // Tells the target what the rasteriser wrote into it.
+    void ReportDrawing();
     // Points the rasteriser at the current texture's memory, or at none.
     HRESULT BindTexture();
     void SelectTexture(D3DTEXTUREHANDLE handle, ddraw::Surface* surface);
@@ -107,6 +109,10 @@ private:
     // binding.
     const std::byte* boundTarget_ = nullptr;
     const std::byte* boundDepth_ = nullptr;
+    // The surfaces' write counts just after this device last took their
+    // pixels: anything else means someone else may have written them.
+    uint64_t targetWrites_ = 0;
+    uint64_t depthWrites_ = 0;
     const raster::Palette* boundTargetPalette_ = nullptr;
     raster::Rect boundViewport_ = {};
     D3DTEXTUREHANDLE textureHandle_ = 0;

@@ -178,7 +178,14 @@ void Surface::ShareWithDisplay(HWND window) {
 std::byte* Surface::Pixels() const {
     if (!Fetched())
         return nullptr;
-    Written();
+    Written(Bounds());
+    return Base();
+}
+
+std::byte* Surface::PixelsToDraw() const {
+    if (!Fetched())
+        return nullptr;
+    BeforeWrite();
     return Base();
 }
 
@@ -188,16 +195,49 @@ bool Surface::Fetched() const {
         if (shared_ != nullptr)
             shared_->AwaitDisplay();
         store_->Fetch();
+        NoteWrite(Bounds());
     }
     return !lost_;
 }
 
-void Surface::Written() const {
+namespace {
+
+RECT Union(const RECT& a, const RECT& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+} // namespace
+
+void Surface::NoteWrite(const RECT& area) const {
+    ++writes_;
+    writeLog_[writes_ % kWriteLog] = area;
+    damage_.Add({static_cast<int32_t>(area.left), static_cast<int32_t>(area.top),
+                 static_cast<int32_t>(area.right), static_cast<int32_t>(area.bottom)});
+}
+
+RECT Surface::WrittenSince(uint64_t writes) const {
+    if (writes_ - writes > kWriteLog)
+        return Bounds();
+    RECT written{};
+    for (uint64_t n = writes + 1; n <= writes_; ++n) {
+        const RECT& area = writeLog_[n % kWriteLog];
+        written = written.left >= written.right ? area : Union(written, area);
+    }
+    return written;
+}
+
+void Surface::BeforeWrite() const {
     // The display may still be reading the last present from it.
     if (shared_ != nullptr)
         shared_->AwaitDisplay();
     if (store_ != nullptr)
         store_->MemoryWritten();
+}
+
+void Surface::Written(const RECT& area) const {
+    BeforeWrite();
+    NoteWrite(area);
 }
 
 RECT Surface::Bounds() const {
@@ -310,7 +350,7 @@ HRESULT Surface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE lpDDSrcSurface, LPRE
         return hr;
     if (!Fetched())
         return DDERR_SURFACELOST;
-    Written();
+    Written(to);
 
     const int width = from.right - from.left, height = from.bottom - from.top;
     const std::byte* in = source->PixelAt(from.left, from.top);
@@ -354,9 +394,21 @@ HRESULT Surface::BlitToScreen(const RECT& to, Surface& source, const RECT& from)
         if (source.shared_ != nullptr) {
             const size_t offset =
                 static_cast<size_t>(source.PixelAt(from.left, from.top) - source.shared_->Data());
+            // What changed since the last present, in the presented block.
+            std::array<RECT, raster::Region::kMaxParts> parts;
+            display::Changes changes;
+            if (source.presentedTo_ == clipper->Window()) {
+                size_t count = 0;
+                for (const raster::Rect& part : source.damage_)
+                    parts[count++] = {part.left - from.left, part.top - from.top,
+                                      part.right - from.left, part.bottom - from.top};
+                changes = {false, {parts.data(), count}};
+            }
             if (!display::PresentToWindow(clipper->Window(), to.left, to.top, width, height,
-                                          source.shared_, offset, source.pitch_))
+                                          source.shared_, offset, source.pitch_, changes))
                 return DDERR_NOHWND;
+            source.damage_.Clear();
+            source.presentedTo_ = clipper->Window();
             return DD_OK;
         }
     }
@@ -393,7 +445,7 @@ HRESULT Surface::GetDC(HDC* lphDC) {
         return DDERR_SURFACEBUSY;
     if (!Fetched())
         return DDERR_SURFACELOST;
-    Written();
+    Written(Bounds());
     gdi::SurfacePixels pixels = {};
     pixels.bits = Base();
     pixels.pitch = pitch_;
@@ -421,6 +473,7 @@ HRESULT Surface::ReleaseDC(HDC hDC) {
         return DDERR_INVALIDPARAMS;
     gdi::DeleteSurfaceDC(dc_);
     dc_ = nullptr;
+    NoteWrite(Bounds());
     return DD_OK;
 }
 
@@ -449,6 +502,7 @@ HRESULT Surface::Restore() {
     if (!IsPrimary() && Base() == nullptr && !Allocate())
         return DDERR_OUTOFMEMORY;
     lost_ = false;
+    NoteWrite(Bounds());
     return DD_OK;
 }
 
@@ -466,7 +520,8 @@ HRESULT Surface::Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDesc, DWORD,
         return DDERR_INVALIDRECT;
     if (!Fetched())
         return DDERR_SURFACELOST;
-    Written();
+    Written(area);
+    lockedArea_ = area;
     Describe(*lpDDSurfaceDesc);
     lpDDSurfaceDesc->dwFlags |= DDSD_LPSURFACE;
     lpDDSurfaceDesc->lpSurface = PixelAt(area.left, area.top);
@@ -478,6 +533,7 @@ HRESULT Surface::Unlock(LPVOID) {
     if (!locked_)
         return DDERR_NOTLOCKED;
     locked_ = false;
+    NoteWrite(lockedArea_);
     if (lost_)
         ReleaseMemory();
     return DD_OK;

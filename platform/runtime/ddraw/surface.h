@@ -21,8 +21,12 @@
 #include "palette.h"
 #include "pixel_format.h"
 
+#include <zv/raster.h>
+
+#include <array>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace zv::ddraw {
@@ -87,9 +91,19 @@ public:
     // surface is lost and for the primary surface, whose pixels are the
     // screen's.
     std::byte* Pixels() const;
+    // The same for a writer that says with Drew() which parts it wrote, so
+    // that a present puts only those.
+    std::byte* PixelsToDraw() const;
+    void Drew(const RECT& area) const { NoteWrite(area); }
     // The memory as it is, without asking the store: for the store itself.
     std::byte* Memory() const { return lost_ ? nullptr : Base(); }
     PixelStore* Store() const { return store_.get(); }
+    // Counts the times the pixels were handed out for writing, or may have
+    // changed otherwise.
+    uint64_t Writes() const { return writes_; }
+    // Where the pixels may have changed since the count was `writes`: empty
+    // when it still is, the whole surface when that is all that is known.
+    RECT WrittenSince(uint64_t writes) const;
     void AttachStore(std::unique_ptr<PixelStore> store) { store_ = std::move(store); }
     // Bytes from one row to the next, a multiple of 4.
     int Pitch() const { return pitch_; }
@@ -127,7 +141,10 @@ private:
     void ShareWithDisplay(HWND window);
     // Asks the store for the pixels; false when the surface is lost.
     bool Fetched() const;
-    void Written() const;
+    void Written(const RECT& area) const;
+    // Waits for the display and tells the store, before the memory is written.
+    void BeforeWrite() const;
+    void NoteWrite(const RECT& area) const;
     RECT Bounds() const;
     bool Busy() const { return locked_ || dc_ != nullptr; }
     std::byte* PixelAt(LONG x, LONG y) const;
@@ -145,6 +162,14 @@ private:
     std::unique_ptr<std::byte, FreeMemory> memory_;
     std::shared_ptr<display::SharedPixels> shared_;
     bool sharingTried_ = false;
+    mutable uint64_t writes_ = 0;
+    // The areas of the latest writes, write n at n % kWriteLog.
+    static constexpr uint64_t kWriteLog = 8;
+    mutable std::array<RECT, kWriteLog> writeLog_{};
+    RECT lockedArea_{};
+    // What changed since the pixels were last presented, to `presentedTo_`.
+    mutable raster::Region damage_;
+    HWND presentedTo_ = nullptr;
     bool lost_ = false;
     bool locked_ = false;
     HDC dc_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace zv::display {
@@ -48,12 +49,21 @@ public:
 // screen format's (10 bits a channel), which needs a conversion anyway.
 std::shared_ptr<SharedPixels> MakeSharedPixels(HWND hwnd, size_t bytes);
 
+// The parts of a presented block of pixels that changed since it was last
+// presented to the same window, in the block's coordinates.
+struct Changes {
+    bool all = true;
+    std::span<const RECT> parts;
+};
+
 // PresentToWindow for pixels in memory from MakeSharedPixels, starting
 // `offset` bytes into it. A present that covers the whole client area is
 // read straight from that memory, which the window then keeps showing on
-// exposes; a smaller one is copied.
+// exposes; a smaller one is copied. While the window shows that memory, a
+// present puts only the parts that changed.
 bool PresentToWindow(HWND hwnd, int screenX, int screenY, int width, int height,
-                     const std::shared_ptr<SharedPixels>& memory, size_t offset, int pitch);
+                     const std::shared_ptr<SharedPixels>& memory, size_t offset, int pitch,
+                     const Changes& changes = {});
 
 // The palette that 8-bit pixels presented to hwnd index: its entries become
 // the colours of the pixel values 0 to count - 1 in the window. False when

@@ -2,6 +2,7 @@
 // triangles into a locked surface, with the D3D5 render states.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +78,44 @@ struct Texture {
 
 struct Rect {
     int32_t left = 0, top = 0, right = 0, bottom = 0; // right/bottom exclusive
+};
+
+// A few rectangles that together cover a set of pixels; a rectangle that does
+// not fit is merged into the part it grows least.
+class Region {
+public:
+    static constexpr size_t kMaxParts = 4;
+    // Neighbours in drawing order grow the last part, which costs little per
+    // triangle; growing it may take in slivers a couple of pixels thick
+    // around its edge.
+    void Add(const Rect& r) {
+        if (count_ > 0) {
+            Rect& last = parts_[count_ - 1];
+            const Rect grown{std::min(last.left, r.left), std::min(last.top, r.top),
+                             std::max(last.right, r.right), std::max(last.bottom, r.bottom)};
+            const int64_t sliver =
+                4 * (int64_t{grown.right} - grown.left + grown.bottom - grown.top);
+            if (r.left < r.right && r.top < r.bottom &&
+                Area(grown) <= Area(last) + Area(r) + sliver) {
+                last = grown;
+                return;
+            }
+        }
+        AddPart(r);
+    }
+    void Clear() { count_ = 0; }
+    bool Empty() const { return count_ == 0; }
+    const Rect* begin() const { return parts_.data(); }
+    const Rect* end() const { return parts_.data() + count_; }
+
+private:
+    static int64_t Area(const Rect& r) {
+        return (int64_t{r.right} - r.left) * (int64_t{r.bottom} - r.top);
+    }
+    void AddPart(const Rect& r);
+
+    std::array<Rect, kMaxParts> parts_{};
+    size_t count_ = 0;
 };
 
 // Render states by their D3D5 numbers; values as D3D5 defines them.
@@ -199,14 +238,32 @@ public:
     uint32_t GetRenderState(uint32_t state) const;
 
     // Fills `area` (clipped to the surfaces, not to the viewport) of the target
-    // with `argb` and/or of the depth buffer with `z` (0..1).
+    // with `argb` and/or of the depth buffer with `z` (0..1). A clear to the
+    // value a surface was last wholly cleared to rewrites only what was drawn
+    // since, so the caller must say when anyone else writes the surfaces.
     void Clear(const Rect& area, uint32_t flags, uint32_t argb, float z);
+    // Someone else wrote these parts of the target and of the depth buffer:
+    // the next clear fills them again.
+    void MarkWritten(const Rect& targetArea, const Rect& depthArea);
+    // Every target pixel drawn or cleared since the last call.
+    Region TakeTargetWritten();
 
     // false for an unknown primitive type or a null array; too few vertices
     // draw nothing.
     bool Draw(uint32_t primitive, const TLVertex* vertices, size_t count);
 
 private:
+    // What a surface holds as far as this device knows: `value` everywhere
+    // outside `drawn`, when `known`.
+    struct Contents {
+        bool known = false;
+        uint32_t value = 0;
+        Region drawn;
+    };
+
+    // Adds what it filled to `filled`.
+    static void Fill(const Surface& s, Contents& contents, const Rect& area, uint32_t value,
+                     Region* filled);
     // Works out what Draw() needs of the surfaces, the viewport, the texture
     // and the states; kept until one of them changes.
     void Decode();
@@ -224,6 +281,9 @@ private:
     // The texture's description when it was decoded: the caller may change
     // it between draws.
     Texture decodedTexture_{};
+    Contents targetContents_{};
+    Contents depthContents_{};
+    Region targetWritten_;
 };
 
 } // namespace zv::raster

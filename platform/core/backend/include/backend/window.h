@@ -156,7 +156,7 @@ std::shared_ptr<display::SharedPixels> MakeSharedPixels(NativeWindow& window, si
 // Present for pixels in memory from MakeSharedPixels, `offset` bytes into it.
 void Present(NativeWindow& window, int clientX, int clientY, int width, int height,
              const std::shared_ptr<display::SharedPixels>& memory, size_t offset, int pitch,
-             int bitsPerPixel);
+             int bitsPerPixel, const display::Changes& changes);
 void EraseBackground(NativeWindow& window);
 void DrawIcon(NativeWindow& window, int x, int y, const IconPixels& icon);
 void Invalidate(NativeWindow& window);
