@@ -3,6 +3,7 @@
 #include "d3d_test.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -319,6 +320,71 @@ TEST_F(DeviceTest, ClearUsesTheBackgroundsDiffuseColour) {
     ASSERT_EQ(viewport->GetBackground(&handle, &valid), D3D_OK);
     EXPECT_NE(handle, 0u);
     EXPECT_EQ(valid, TRUE);
+}
+
+// A clear may skip what it knows still holds the background, so whatever
+// else wrote into the surfaces since must be cleared all the same.
+TEST_F(DeviceTest, AClearReachesWhatOthersWroteSinceTheLastOne) {
+    auto white = Material(kWhiteValue);
+    ASSERT_EQ(viewport->SetBackground(HandleOf(white.Get(), device.Get())), D3D_OK);
+    auto blue = Offscreen(2, 2, &kXrgb8888);
+    WritePixels(blue.Get(), 4, std::vector<uint32_t>(4, kBlue));
+    auto lockAndWrite = [](IDirectDrawSurface* surface, RECT* area) {
+        DDSURFACEDESC desc = {};
+        desc.dwSize = DDSURFACEDESC_SIZE;
+        ASSERT_EQ(surface->Lock(area, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        std::memcpy(desc.lpSurface, &kBlue, 4);
+        ASSERT_EQ(surface->Unlock(desc.lpSurface), DD_OK);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(IDirectDrawSurface*)> write;
+    };
+    const Case cases[] = {
+        {"a lock of one pixel",
+         [&](IDirectDrawSurface* s) {
+             RECT pixel = {7, 7, 8, 8};
+             lockAndWrite(s, &pixel);
+         }},
+        {"a lock of the whole surface", [&](IDirectDrawSurface* s) { lockAndWrite(s, nullptr); }},
+        {"a blit",
+         [&](IDirectDrawSurface* s) {
+             RECT to = {6, 6, 8, 8};
+             ASSERT_EQ(s->Blt(&to, blue.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+         }},
+        {"many locks",
+         [&](IDirectDrawSurface* s) {
+             for (LONG i = 0; i < 20; ++i) {
+                 RECT pixel = {7 - i % 3, 7, 8 - i % 3, 8};
+                 lockAndWrite(s, &pixel);
+             }
+         }},
+    };
+    D3DRECT whole = {0, 0, 8, 8};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(viewport->Clear(1, &whole, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), D3D_OK);
+        ASSERT_EQ(DrawScene(device.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, 2, 2, 0xFFFF0000)), D3D_OK);
+        ASSERT_EQ(viewport->Clear(1, &whole, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), D3D_OK);
+        c.write(target.Get());
+        ASSERT_EQ(viewport->Clear(1, &whole, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), D3D_OK);
+        EXPECT_EQ(Colours(target.Get()), std::vector<uint32_t>(64, kWhite));
+    }
+}
+
+TEST_F(DeviceTest, AZBufferClearReachesWhatOthersWroteIntoIt) {
+    auto surfaces = TargetAndZBuffer(8, 8);
+    auto d = Device(surfaces.target.Get());
+    auto v = Viewport(d.Get());
+    D3DRECT whole = {0, 0, 8, 8};
+    ASSERT_EQ(v->Clear(1, &whole, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), D3D_OK);
+    ASSERT_EQ(DrawScene(d.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, 2, 2, 0xFFFF0000)), D3D_OK);
+    ASSERT_EQ(v->Clear(1, &whole, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), D3D_OK);
+    // The nearest depth there would hide anything drawn over it.
+    WritePixels(surfaces.zBuffer.Get(), 2, std::vector<uint32_t>(64, 0));
+    ASSERT_EQ(v->Clear(1, &whole, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), D3D_OK);
+    ASSERT_EQ(DrawScene(d.Get(), D3DPT_TRIANGLEFAN, Quad(0, 0, 8, 8, 0xFF00FF00)), D3D_OK);
+    EXPECT_EQ(Colours(surfaces.target.Get()), std::vector<uint32_t>(64, kGreen));
 }
 
 TEST_F(DeviceTest, ClearRefusesBadArguments) {

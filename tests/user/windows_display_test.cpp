@@ -160,6 +160,64 @@ TEST_F(Windows, PresentsFromSharedMemoryAreShownAndKeptLikeCopiedOnes) {
     EXPECT_TRUE(PumpUntil([&] { return shows(kTint, kTint); }));
 }
 
+TEST_F(Windows, WhileTheWindowShowsSharedPixelsAPresentPutsOnlyWhatChanged) {
+    ASSERT_EQ(zv::display::GetScreenFormat().bitsPerPixel, 32);
+    constexpr int kWidth = 160, kHeight = 120;
+    HWND hwnd = PlainWindow("Probe Changes", kWidth, kHeight);
+    ASSERT_NE(WaitForXWindow("Probe Changes"), 0u);
+    Settle();
+    const POINT origin = ClientOrigin(hwnd);
+    auto memory = zv::display::MakeSharedPixels(hwnd, size_t{kWidth} * kHeight * 4);
+    ASSERT_NE(memory, nullptr);
+    auto* pixels = reinterpret_cast<uint32_t*>(memory->Data());
+    auto fill = [&](uint32_t tint) {
+        memory->AwaitDisplay();
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                pixels[y * kWidth + x] = Pattern(x, y) ^ tint;
+    };
+    const RECT topLeft[] = {{0, 0, kWidth / 2, kHeight / 2}};
+    auto present = [&](const zv::display::Changes& changes) {
+        return zv::display::PresentToWindow(hwnd, origin.x, origin.y, kWidth, kHeight, memory, 0,
+                                            kWidth * 4, changes);
+    };
+    const zv::display::Changes all, onlyTopLeft{false, topLeft};
+    auto shows = [&](uint32_t inTopLeft, uint32_t elsewhere) {
+        const POINT samples[] = {{0, 0}, {kWidth - 1, kHeight - 1}, {37, 29}, {120, 90}};
+        for (POINT p : samples) {
+            const bool inside = p.x < kWidth / 2 && p.y < kHeight / 2;
+            if (server.PixelAt(origin.x + p.x, origin.y + p.y) !=
+                (Pattern(p.x, p.y) ^ (inside ? inTopLeft : elsewhere)))
+                return false;
+        }
+        return true;
+    };
+
+    fill(0);
+    ASSERT_TRUE(present(all));
+    ASSERT_TRUE(PumpUntil([&] { return shows(0, 0); }));
+    // The window's first exposes are over before it is trusted to show the
+    // memory; one still to come would rightly make the next present whole.
+    Settle();
+    // Told that only the top-left quarter changed, the present puts only
+    // that, though all of the memory did.
+    constexpr uint32_t kTint = 0x8080, kOther = 0x404000;
+    fill(kTint);
+    ASSERT_TRUE(present(onlyTopLeft));
+    ASSERT_TRUE(PumpUntil([&] { return shows(kTint, 0); }));
+    ASSERT_TRUE(present(all));
+    ASSERT_TRUE(PumpUntil([&] { return shows(kTint, kTint); }));
+
+    // Once a copied present stood in between, the window no longer shows
+    // the memory: the next present puts all of it.
+    uint32_t black[4] = {};
+    ASSERT_TRUE(zv::display::PresentToWindow(hwnd, origin.x + kWidth - 2, origin.y + kHeight - 2, 2,
+                                             2, black, 8));
+    fill(kOther);
+    ASSERT_TRUE(present(onlyTopLeft));
+    EXPECT_TRUE(PumpUntil([&] { return shows(kOther, kOther); }));
+}
+
 TEST_F(Windows, PresentingNeedsAWindow) {
     uint32_t pixel = 0;
     EXPECT_FALSE(zv::display::PresentToWindow(nullptr, 0, 0, 1, 1, &pixel, 4));
