@@ -123,6 +123,7 @@ bool SameSurface(const Surface& a, const Surface& b) {
 } // namespace
 
 void Device::SetRenderTarget(const Surface& target, Palette* targetPalette) {
+    FlushDrawn();
     if (!SameSurface(target, target_))
         targetContents_ = {};
     target_ = target;
@@ -132,6 +133,7 @@ void Device::SetRenderTarget(const Surface& target, Palette* targetPalette) {
 }
 
 void Device::SetDepthBuffer(const Surface* depth) {
+    FlushDrawn();
     if (depth == nullptr || !SameSurface(*depth, depth_))
         depthContents_ = {};
     hasDepth_ = depth != nullptr;
@@ -232,14 +234,15 @@ Rect DrawnArea(const TLVertex* v, size_t count, const Rect& clip) {
         left = std::min(left, v[i].sx), right = std::max(right, v[i].sx);
         top = std::min(top, v[i].sy), bottom = std::max(bottom, v[i].sy);
     }
-    // Clamped while still floats, so that the conversions cannot overflow.
+    // Clamped while still floats, so that the conversions cannot overflow;
+    // truncation is within a pixel of floor and ceil, which the margin takes.
     auto pixel = [](float f, int32_t lo, int32_t hi) {
         return static_cast<int32_t>(std::clamp(f, static_cast<float>(lo), static_cast<float>(hi)));
     };
     const int32_t lo = clip.left - 1, hi = clip.right + 1, loY = clip.top - 1,
                   hiY = clip.bottom + 1;
-    Rect r{pixel(std::floor(left), lo, hi) - 1, pixel(std::floor(top), loY, hiY) - 1,
-           pixel(std::ceil(right), lo, hi) + 2, pixel(std::ceil(bottom), loY, hiY) + 2};
+    Rect r{pixel(left, lo, hi) - 2, pixel(top, loY, hiY) - 2, pixel(right, lo, hi) + 3,
+           pixel(bottom, loY, hiY) + 3};
     return Intersect(r, clip);
 }
 
@@ -275,6 +278,7 @@ void Device::Fill(const Surface& s, Contents& contents, const Rect& area, uint32
 }
 
 void Device::Clear(const Rect& area, uint32_t flags, uint32_t argb, float z) {
+    FlushDrawn();
     if ((flags & kClearTarget) && TargetUsable(target_, targetPalette_)) {
         uint8_t pixel[4] = {};
         TargetView view = MakeTargetView(target_, targetPalette_);
@@ -285,13 +289,17 @@ void Device::Clear(const Rect& area, uint32_t flags, uint32_t argb, float z) {
         Fill(depth_, depthContents_, area, DepthValue(z, depth_.format), nullptr);
 }
 
-Region Device::TakeTargetWritten() {
-    const Region written = targetWritten_;
-    targetWritten_.Clear();
-    return written;
+void Device::FlushDrawn() {
+    targetContents_.drawn.Add(batch_);
+    targetWritten_.Add(batch_);
+    if (batchWroteDepth_)
+        depthContents_.drawn.Add(batch_);
+    batch_ = {};
+    batchWroteDepth_ = false;
 }
 
 void Device::MarkWritten(const Rect& targetArea, const Rect& depthArea) {
+    FlushDrawn();
     targetContents_.drawn.Add(Intersect(targetArea, Bounds(target_)));
     depthContents_.drawn.Add(Intersect(depthArea, Bounds(depth_)));
 }
@@ -414,10 +422,11 @@ bool Device::Draw(uint32_t primitive, const TLVertex* v, size_t count) {
         return true;
     const DrawState& st = context_->state;
     const Rect drawn = DrawnArea(v, count, st.clip);
-    targetContents_.drawn.Add(drawn);
-    targetWritten_.Add(drawn);
-    if (st.depthWrite)
-        depthContents_.drawn.Add(drawn);
+    if (Empty(batch_) || !Region::Join(batch_, drawn)) {
+        FlushDrawn();
+        batch_ = drawn;
+    }
+    batchWroteDepth_ = batchWroteDepth_ || st.depthWrite;
 
     RasteriseFn rasterise = RasteriseReference;
     RasterisePairFn rasterisePair = nullptr;

@@ -240,7 +240,6 @@ raster::Rect Device::TargetBounds() const {
 }
 
 HRESULT Device::BindSurfaces() {
-    const RECT targetWritten = target_.WrittenSince(targetWrites_);
     const std::byte* pixels = target_.PixelsToDraw();
     if (pixels == nullptr)
         return DDERR_SURFACELOST;
@@ -249,10 +248,9 @@ HRESULT Device::BindSurfaces() {
         if (HRESULT hr = FindDepth(target_, depth_, depthFormat_); FAILED(hr))
             return hr;
     const std::byte* depthPixels = nullptr;
-    RECT depthWritten = {};
     if (depth_ != nullptr) {
-        depthWritten = depth_->WrittenSince(depthWrites_);
-        depthPixels = depth_->Pixels();
+        // The device's own depth writes concern no one else.
+        depthPixels = depth_->PixelsToDraw();
         if (depthPixels == nullptr)
             return DDERR_SURFACELOST;
     }
@@ -275,10 +273,17 @@ HRESULT Device::BindSurfaces() {
         // A new target resets the rasteriser's viewport to the whole target.
         boundViewport_ = TargetBounds();
     }
-    raster_.MarkWritten(RasterRect(targetWritten), RasterRect(depthWritten));
+    TakeOthersWrites();
+    return D3D_OK;
+}
+
+void Device::TakeOthersWrites() {
+    const RECT target = target_.WrittenSince(targetWrites_);
+    const RECT depth = depth_ != nullptr ? depth_->WrittenSince(depthWrites_) : RECT{};
+    if (target.left < target.right || depth.left < depth.right)
+        raster_.MarkWritten(RasterRect(target), RasterRect(depth));
     targetWrites_ = target_.Writes();
     depthWrites_ = depth_ != nullptr ? depth_->Writes() : 0;
-    return D3D_OK;
 }
 
 void Device::SelectTexture(D3DTEXTUREHANDLE handle, ddraw::Surface* surface) {
@@ -298,9 +303,9 @@ HRESULT Device::BindTexture() {
         raster_.SetTexture(nullptr);
         return D3D_OK;
     }
-    if (textureSurface_->Pixels() == nullptr)
-        return DDERR_SURFACELOST;
     texture_.surface = RasterSurface(*textureSurface_, textureFormat_);
+    if (texture_.surface.pixels == nullptr)
+        return DDERR_SURFACELOST;
     // A palettised texture without a palette has no colours: it is left out
     // and the vertices' own colours show.
     texture_.palette = textureFormat_ == raster::PixelFormat::Pal8
@@ -376,6 +381,8 @@ HRESULT Device::EndScene() {
     if (!inScene_)
         return D3DERR_SCENE_NOT_IN_SCENE;
     inScene_ = false;
+    // The scene's pixels are complete: the target learns where they are.
+    ReportDrawing();
     return D3D_OK;
 }
 
@@ -483,16 +490,17 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE d3dptPrimitiveType, D3DVERTEXTYPE
         vertices = monoVertices_.data();
     }
     raster_.Draw(d3dptPrimitiveType, vertices, dwVertexCount);
-    ReportDrawing();
     return D3D_OK;
 }
 
 void Device::ReportDrawing() {
-    const raster::Region written = raster_.TakeTargetWritten();
-    if (written.Empty())
-        return;
-    for (const raster::Rect& r : written)
-        target_.Drew({r.left, r.top, r.right, r.bottom});
+    // Others' writes first: the count taken after the report must not hide
+    // them.
+    TakeOthersWrites();
+    for (const raster::Rect& r : raster_.TargetWritten())
+        target_.Drew(r);
+    raster_.ForgetTargetWritten();
+    target_.DoneDrawing();
     targetWrites_ = target_.Writes();
 }
 

@@ -87,8 +87,11 @@ private:
 
     // Points the rasteriser at the surfaces' memory as it is now.
     HRESULT BindSurfaces();
-    // Tells the target what the rasteriser wrote into it.
+    // Tells the target what the rasteriser wrote into it, at the end of a
+    // scene or a clear.
     void ReportDrawing();
+    // Has the rasteriser's clears reach what others wrote into the surfaces.
+    void TakeOthersWrites();
     // Points the rasteriser at the current texture's memory, or at none.
     HRESULT BindTexture();
     void SelectTexture(D3DTEXTUREHANDLE handle, ddraw::Surface* surface);

@@ -86,7 +86,8 @@ bool IsTextureFormat(raster::PixelFormat format) {
 }
 
 raster::Surface RasterSurface(const ddraw::Surface& surface, raster::PixelFormat format) {
-    return {surface.Pixels(), surface.Pitch(), surface.Width(), surface.Height(), format};
+    // What the device writes it reports itself.
+    return {surface.PixelsToDraw(), surface.Pitch(), surface.Width(), surface.Height(), format};
 }
 
 std::span<const DDPIXELFORMAT> TextureFormats() {

@@ -186,6 +186,7 @@ std::byte* Surface::PixelsToDraw() const {
     if (!Fetched())
         return nullptr;
     BeforeWrite();
+    drawing_ = true;
     return Base();
 }
 
@@ -397,7 +398,7 @@ HRESULT Surface::BlitToScreen(const RECT& to, Surface& source, const RECT& from)
             // What changed since the last present, in the presented block.
             std::array<RECT, raster::Region::kMaxParts> parts;
             display::Changes changes;
-            if (source.presentedTo_ == clipper->Window()) {
+            if (source.presentedTo_ == clipper->Window() && !source.drawing_) {
                 size_t count = 0;
                 for (const raster::Rect& part : source.damage_)
                     parts[count++] = {part.left - from.left, part.top - from.top,

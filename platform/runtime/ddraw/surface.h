@@ -91,10 +91,16 @@ public:
     // surface is lost and for the primary surface, whose pixels are the
     // screen's.
     std::byte* Pixels() const;
-    // The same for a writer that says with Drew() which parts it wrote, so
-    // that a present puts only those.
+    // The same for a writer that says with Drew() which parts it wrote, then
+    // DoneDrawing(), so that a present puts only those; until then a present
+    // puts everything.
     std::byte* PixelsToDraw() const;
-    void Drew(const RECT& area) const { NoteWrite(area); }
+    void DoneDrawing() const { drawing_ = false; }
+    void Drew(const raster::Rect& area) const {
+        ++writes_;
+        writeLog_[writes_ % kWriteLog] = {area.left, area.top, area.right, area.bottom};
+        damage_.Add(area);
+    }
     // The memory as it is, without asking the store: for the store itself.
     std::byte* Memory() const { return lost_ ? nullptr : Base(); }
     PixelStore* Store() const { return store_.get(); }
@@ -170,6 +176,7 @@ private:
     // What changed since the pixels were last presented, to `presentedTo_`.
     mutable raster::Region damage_;
     HWND presentedTo_ = nullptr;
+    mutable bool drawing_ = false;
     bool lost_ = false;
     bool locked_ = false;
     HDC dc_ = nullptr;

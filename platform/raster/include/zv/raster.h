@@ -86,22 +86,23 @@ class Region {
 public:
     static constexpr size_t kMaxParts = 4;
     // Neighbours in drawing order grow the last part, which costs little per
-    // triangle; growing it may take in slivers a couple of pixels thick
-    // around its edge.
+    // triangle.
     void Add(const Rect& r) {
-        if (count_ > 0) {
-            Rect& last = parts_[count_ - 1];
-            const Rect grown{std::min(last.left, r.left), std::min(last.top, r.top),
-                             std::max(last.right, r.right), std::max(last.bottom, r.bottom)};
-            const int64_t sliver =
-                4 * (int64_t{grown.right} - grown.left + grown.bottom - grown.top);
-            if (r.left < r.right && r.top < r.bottom &&
-                Area(grown) <= Area(last) + Area(r) + sliver) {
-                last = grown;
-                return;
-            }
-        }
-        AddPart(r);
+        if (r.left >= r.right || r.top >= r.bottom)
+            return;
+        if (count_ == 0 || !Join(parts_[count_ - 1], r))
+            AddPart(r);
+    }
+    // Grows `into` by `r` when that adds no more than slivers a couple of
+    // pixels thick around its edge; false otherwise.
+    static bool Join(Rect& into, const Rect& r) {
+        const Rect grown{std::min(into.left, r.left), std::min(into.top, r.top),
+                         std::max(into.right, r.right), std::max(into.bottom, r.bottom)};
+        const int64_t sliver = 4 * (int64_t{grown.right} - grown.left + grown.bottom - grown.top);
+        if (Area(grown) > Area(into) + Area(r) + sliver)
+            return false;
+        into = grown;
+        return true;
     }
     void Clear() { count_ = 0; }
     bool Empty() const { return count_ == 0; }
@@ -245,8 +246,12 @@ public:
     // Someone else wrote these parts of the target and of the depth buffer:
     // the next clear fills them again.
     void MarkWritten(const Rect& targetArea, const Rect& depthArea);
-    // Every target pixel drawn or cleared since the last call.
-    Region TakeTargetWritten();
+    // Every target pixel drawn or cleared since the last ForgetTargetWritten.
+    const Region& TargetWritten() {
+        FlushDrawn();
+        return targetWritten_;
+    }
+    void ForgetTargetWritten() { targetWritten_.Clear(); }
 
     // false for an unknown primitive type or a null array; too few vertices
     // draw nothing.
@@ -284,6 +289,10 @@ private:
     Contents targetContents_{};
     Contents depthContents_{};
     Region targetWritten_;
+    // Draws not yet added to the regions: neighbouring draws join here first.
+    Rect batch_{};
+    bool batchWroteDepth_ = false;
+    void FlushDrawn();
 };
 
 } // namespace zv::raster
