@@ -231,6 +231,43 @@ TEST_F(WindowPresent, TheBackSurfaceKeepsItsPixelsAcrossPresentsAndALoss) {
     EXPECT_TRUE(PumpUntil([] { return ClientAreaShowsThePattern(0x808080); }));
 }
 
+// After the first present only what changed is put: a write through a
+// locked rectangle must still reach the window, and nothing else change.
+TEST_F(WindowPresent, WhatALockedRectangleChangedIsShownByTheNextPresent) {
+    ASSERT_EQ(CreateDirectDrawWin(hwnd), 1);
+    HXPSetRenderEnabled(1);
+    PaintBackSurface();
+    ASSERT_EQ(HXPPresent(), 1);
+    ASSERT_TRUE(PumpUntil([] { return ClientAreaShowsThePattern(); }));
+
+    constexpr uint32_t kTint = 0xFFFFFF;
+    RECT area = {g_hxp.width / 3, g_hxp.height / 4, g_hxp.width / 3 + 9, g_hxp.height / 4 + 5};
+    for (int step = 0; step < 3; ++step) {
+        DDSURFACEDESC desc = {};
+        desc.dwSize = DDSURFACEDESC_SIZE;
+        ASSERT_EQ(g_hxp.backSurface->Lock(&area, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        for (LONG y = area.top; y < area.bottom; ++y)
+            for (LONG x = area.left; x < area.right; ++x) {
+                const uint32_t pixel = Pattern(x, y) ^ kTint;
+                std::memcpy(static_cast<uint8_t*>(desc.lpSurface) + (y - area.top) * desc.lPitch +
+                                (x - area.left) * 4,
+                            &pixel, 4);
+            }
+        ASSERT_EQ(g_hxp.backSurface->Unlock(desc.lpSurface), DD_OK);
+        ASSERT_EQ(HXPPresent(), 1);
+        std::vector<uint32_t> expected = PatternOf(g_hxp.width, g_hxp.height);
+        // Every step's rectangle stays tinted.
+        for (int done = 0; done <= step; ++done)
+            for (LONG y = area.top; y < area.bottom; ++y)
+                for (LONG x = area.left - 20 * (step - done); x < area.right - 20 * (step - done);
+                     ++x)
+                    expected[y * g_hxp.width + x] ^= kTint;
+        EXPECT_TRUE(PumpUntil([&] { return ScreenPixels(g_hxp.clientRect) == expected; })) << step;
+        area.left += 20;
+        area.right += 20;
+    }
+}
+
 TEST_F(WindowPresent, ADestroyedWindowTakesNoMoreBlits) {
     ASSERT_EQ(CreateDirectDrawWin(hwnd), 1);
     DestroyWindow(hwnd);
