@@ -102,7 +102,8 @@ struct Frame::XState {
     bool Allocate(unsigned long xWindow, SIZE client, int bitsPerPixel);
     bool Borrow(unsigned long xWindow, const std::shared_ptr<SharedSegment>& segment, int pitch,
                 int bitsPerPixel);
-    void Put(unsigned long xWindow, int x, int y, int width, int height);
+    // Sends the put at once unless more follow (`flush` false).
+    void Put(unsigned long xWindow, int x, int y, int width, int height, bool flush = true);
 };
 
 bool Frame::XState::Allocate(unsigned long xWindow, SIZE client, int bits) {
@@ -172,7 +173,8 @@ bool Frame::XState::Borrow(unsigned long xWindow, const std::shared_ptr<SharedSe
     return true;
 }
 
-void Frame::XState::Put(unsigned long xWindow, int left, int top, int width, int height) {
+void Frame::XState::Put(unsigned long xWindow, int left, int top, int width, int height,
+                        bool flush) {
     Display* x = ToolkitDisplay();
     if (gc == nullptr || window != xWindow) {
         if (gc != nullptr)
@@ -194,7 +196,8 @@ void Frame::XState::Put(unsigned long xWindow, int left, int top, int width, int
                   static_cast<unsigned>(width), static_cast<unsigned>(height));
     gdk_x11_display_error_trap_pop_ignored(toolkit);
     // The frame goes to the server now, not when the loop next waits.
-    XFlush(x);
+    if (flush)
+        XFlush(x);
 }
 
 Frame::Frame() : m_x(std::make_unique<XState>()) {}
@@ -284,8 +287,9 @@ bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x,
         const int right = std::min<int>(part.right + x, client.cx);
         const int bottom = std::min<int>(part.bottom + y, client.cy);
         if (left < right && top < bottom)
-            state.Put(xWindow, left, top, right - left, bottom - top);
+            state.Put(xWindow, left, top, right - left, bottom - top, false);
     }
+    XFlush(ToolkitDisplay());
     return true;
 }
 
