@@ -217,7 +217,7 @@ void Surface::NoteWrite(const RECT& area) const {
                  static_cast<int32_t>(area.right), static_cast<int32_t>(area.bottom)});
 }
 
-RECT Surface::WrittenSince(uint64_t writes) const {
+RECT Surface::LoggedWritesSince(uint64_t writes) const {
     if (writes_ - writes > kWriteLog)
         return Bounds();
     RECT written{};

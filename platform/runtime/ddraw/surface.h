@@ -109,7 +109,9 @@ public:
     uint64_t Writes() const { return writes_; }
     // Where the pixels may have changed since the count was `writes`: empty
     // when it still is, the whole surface when that is all that is known.
-    RECT WrittenSince(uint64_t writes) const;
+    RECT WrittenSince(uint64_t writes) const {
+        return writes == writes_ ? RECT{} : LoggedWritesSince(writes);
+    }
     void AttachStore(std::unique_ptr<PixelStore> store) { store_ = std::move(store); }
     // Bytes from one row to the next, a multiple of 4.
     int Pitch() const { return pitch_; }
@@ -151,6 +153,7 @@ private:
     // Waits for the display and tells the store, before the memory is written.
     void BeforeWrite() const;
     void NoteWrite(const RECT& area) const;
+    RECT LoggedWritesSince(uint64_t writes) const;
     RECT Bounds() const;
     bool Busy() const { return locked_ || dc_ != nullptr; }
     std::byte* PixelAt(LONG x, LONG y) const;
