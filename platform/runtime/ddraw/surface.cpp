@@ -211,10 +211,8 @@ RECT Union(const RECT& a, const RECT& b) {
 } // namespace
 
 void Surface::NoteWrite(const RECT& area) const {
-    ++writes_;
-    writeLog_[writes_ % kWriteLog] = area;
-    damage_.Add({static_cast<int32_t>(area.left), static_cast<int32_t>(area.top),
-                 static_cast<int32_t>(area.right), static_cast<int32_t>(area.bottom)});
+    Drew({static_cast<int32_t>(area.left), static_cast<int32_t>(area.top),
+          static_cast<int32_t>(area.right), static_cast<int32_t>(area.bottom)});
 }
 
 RECT Surface::LoggedWritesSince(uint64_t writes) const {
