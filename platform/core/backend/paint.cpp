@@ -100,6 +100,11 @@ struct Frame::XState {
                client.cy == size.cy && bits == bitsPerPixel;
     }
     bool Allocate(unsigned long xWindow, SIZE client, int bitsPerPixel);
+    // The picture is already that memory, in rows of that pitch.
+    bool Borrows(const std::shared_ptr<SharedSegment>& segment, int pitch, int bits) const {
+        return borrowed && picture.segment == segment && picture.image->bytes_per_line == pitch &&
+               bitsPerPixel == bits;
+    }
     bool Borrow(unsigned long xWindow, const std::shared_ptr<SharedSegment>& segment, int pitch,
                 int bitsPerPixel);
     // Sends the put at once unless more follow (`flush` false).
@@ -154,8 +159,7 @@ bool Frame::XState::Allocate(unsigned long xWindow, SIZE client, int bits) {
 
 bool Frame::XState::Borrow(unsigned long xWindow, const std::shared_ptr<SharedSegment>& segment,
                            int pitch, int bits) {
-    if (borrowed && picture.segment == segment && picture.image->bytes_per_line == pitch &&
-        bitsPerPixel == bits)
+    if (Borrows(segment, pitch, bits))
         return true;
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(ToolkitDisplay(), xWindow, &attributes) == 0 ||
@@ -261,9 +265,7 @@ bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x,
     const int bytesPerPixel = bitsPerPixel / 8;
     const bool coversClient = x <= 0 && y <= 0 && x + width >= client.cx && y + height >= client.cy;
     XState& state = *m_x;
-    const bool showing = state.borrowed && state.picture.segment == memory &&
-                         state.picture.image->bytes_per_line == pitch &&
-                         state.bitsPerPixel == bitsPerPixel;
+    const bool showing = state.Borrows(memory, pitch, bitsPerPixel);
     // Only a picture of the whole client area can be shown from the
     // presenter's memory: the rest of a smaller one is the last picture's.
     if (!coversClient || offset % bytesPerPixel != 0 ||
