@@ -308,8 +308,6 @@ void Device::MarkWritten(const Rect& targetArea, const Rect& depthArea) {
 // union adds the fewest pixels become one, so that a lone rectangle far from
 // the others stays apart.
 void Region::AddPart(const Rect& r) {
-    if (zv::raster::Empty(r))
-        return;
     // The part that holds the newest rectangle goes last.
     auto makeLast = [&](size_t i) { std::swap(parts_[i], parts_[count_ - 1]); };
     for (size_t i = 0; i < count_; ++i)
@@ -319,7 +317,6 @@ void Region::AddPart(const Rect& r) {
         parts_[count_++] = r;
         return;
     }
-    auto area = [](const Rect& a) { return Area(a); };
     std::array<Rect, kMaxParts + 1> all;
     std::copy(parts_.begin(), parts_.end(), all.begin());
     all[kMaxParts] = r;
@@ -327,7 +324,7 @@ void Region::AddPart(const Rect& r) {
     int64_t least = INT64_MAX;
     for (size_t i = 0; i < all.size(); ++i)
         for (size_t j = i + 1; j < all.size(); ++j) {
-            const int64_t added = area(Union(all[i], all[j])) - area(all[i]) - area(all[j]);
+            const int64_t added = Area(Union(all[i], all[j])) - Area(all[i]) - Area(all[j]);
             if (added < least)
                 first = i, second = j, least = added;
         }
