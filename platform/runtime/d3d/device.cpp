@@ -169,11 +169,6 @@ bool Empty(const raster::Rect& r) {
     return r.left >= r.right || r.top >= r.bottom;
 }
 
-raster::Rect RasterRect(const RECT& r) {
-    return {static_cast<int32_t>(r.left), static_cast<int32_t>(r.top),
-            static_cast<int32_t>(r.right), static_cast<int32_t>(r.bottom)};
-}
-
 // In the mono colour model a colour is an intensity, carried in blue.
 uint32_t MonoColour(uint32_t colour) {
     return (colour & 0xFF000000u) | (colour & 0xFFu) * 0x010101u;
@@ -278,10 +273,11 @@ HRESULT Device::BindSurfaces() {
 }
 
 void Device::TakeOthersWrites() {
-    const RECT target = target_.WrittenSince(targetWrites_);
-    const RECT depth = depth_ != nullptr ? depth_->WrittenSince(depthWrites_) : RECT{};
-    if (target.left < target.right || depth.left < depth.right)
-        raster_.MarkWritten(RasterRect(target), RasterRect(depth));
+    const raster::Rect target = target_.WrittenSince(targetWrites_);
+    const raster::Rect depth =
+        depth_ != nullptr ? depth_->WrittenSince(depthWrites_) : raster::Rect{};
+    if (!Empty(target) || !Empty(depth))
+        raster_.MarkWritten(target, depth);
     targetWrites_ = target_.Writes();
     depthWrites_ = depth_ != nullptr ? depth_->Writes() : 0;
 }

@@ -201,27 +201,23 @@ bool Surface::Fetched() const {
     return !lost_;
 }
 
-namespace {
-
-RECT Union(const RECT& a, const RECT& b) {
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
-} // namespace
-
 void Surface::NoteWrite(const RECT& area) const {
     Drew({static_cast<int32_t>(area.left), static_cast<int32_t>(area.top),
           static_cast<int32_t>(area.right), static_cast<int32_t>(area.bottom)});
 }
 
-RECT Surface::LoggedWritesSince(uint64_t writes) const {
+raster::Rect Surface::LoggedWritesSince(uint64_t writes) const {
     if (writes_ - writes > kWriteLog)
-        return Bounds();
-    RECT written{};
+        return {0, 0, width_, height_};
+    raster::Rect written{};
     for (uint64_t n = writes + 1; n <= writes_; ++n) {
-        const RECT& area = writeLog_[n % kWriteLog];
-        written = written.left >= written.right ? area : Union(written, area);
+        const raster::Rect& area = writeLog_[n % kWriteLog];
+        written =
+            written.left >= written.right
+                ? area
+                : raster::Rect{std::min(written.left, area.left), std::min(written.top, area.top),
+                               std::max(written.right, area.right),
+                               std::max(written.bottom, area.bottom)};
     }
     return written;
 }

@@ -98,7 +98,7 @@ public:
     void DoneDrawing() const { drawing_ = false; }
     void Drew(const raster::Rect& area) const {
         ++writes_;
-        writeLog_[writes_ % kWriteLog] = {area.left, area.top, area.right, area.bottom};
+        writeLog_[writes_ % kWriteLog] = area;
         damage_.Add(area);
     }
     // The memory as it is, without asking the store: for the store itself.
@@ -109,8 +109,8 @@ public:
     uint64_t Writes() const { return writes_; }
     // Where the pixels may have changed since the count was `writes`: empty
     // when it still is, the whole surface when that is all that is known.
-    RECT WrittenSince(uint64_t writes) const {
-        return writes == writes_ ? RECT{} : LoggedWritesSince(writes);
+    raster::Rect WrittenSince(uint64_t writes) const {
+        return writes == writes_ ? raster::Rect{} : LoggedWritesSince(writes);
     }
     void AttachStore(std::unique_ptr<PixelStore> store) { store_ = std::move(store); }
     // Bytes from one row to the next, a multiple of 4.
@@ -153,7 +153,7 @@ private:
     // Waits for the display and tells the store, before the memory is written.
     void BeforeWrite() const;
     void NoteWrite(const RECT& area) const;
-    RECT LoggedWritesSince(uint64_t writes) const;
+    raster::Rect LoggedWritesSince(uint64_t writes) const;
     RECT Bounds() const;
     bool Busy() const { return locked_ || dc_ != nullptr; }
     std::byte* PixelAt(LONG x, LONG y) const;
@@ -174,7 +174,7 @@ private:
     mutable uint64_t writes_ = 0;
     // The areas of the latest writes, write n at n % kWriteLog.
     static constexpr uint64_t kWriteLog = 8;
-    mutable std::array<RECT, kWriteLog> writeLog_{};
+    mutable std::array<raster::Rect, kWriteLog> writeLog_{};
     RECT lockedArea_{};
     // What changed since the pixels were last presented, to `presentedTo_`.
     mutable raster::Region damage_;
