@@ -1,13 +1,17 @@
 // The set-up's vectorised planes of the wrapped texture coordinates give
 // the bits of the scalar ones, the definition, in every corner of the
 // arithmetic: tiny negative values, values past 2^51 and 2^52, NaN, a
-// degenerate frame.
+// degenerate frame. Two triangles set up together give what each gives on
+// its own.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "setup.h"
 
@@ -101,6 +105,151 @@ TEST(WrappedPlanes, VectorisedAgreeWithScalarOnRandomFrames) {
                         position(rng), std::floor(position(rng)), std::floor(position(rng)));
         ExpectSamePlanes(c);
     }
+}
+
+// Render states that reach different parts of the set-up: the planes worked
+// out in pairs, and each way out of them.
+struct PairCase {
+    const char* name;
+    bool depth = true;
+    uint32_t cull = kCullNone;
+    uint32_t address = kAddressWrap;
+    bool flat = false;
+    bool perspective = false;
+    bool minifyLinear = false;
+    bool textured = true;
+};
+
+const PairCase kPairCases[] = {
+    {"program's frame"},
+    {"no depth", false},
+    {"clockwise culled", true, kCullCW},
+    {"counter-clockwise culled", true, kCullCCW},
+    {"clamped texture", true, kCullNone, kAddressClamp},
+    {"flat", true, kCullNone, kAddressWrap, true},
+    {"perspective", true, kCullNone, kAddressWrap, false, true},
+    {"filter chosen per triangle", true, kCullNone, kAddressWrap, false, false, true},
+    {"untextured", true, kCullNone, kAddressWrap, false, false, false, false},
+};
+
+DrawState PairState(const PairCase& c, bool vectorised) {
+    DrawState st{};
+    st.wrappedPlanes = WrappedPlanesScalar;
+    st.pairPlanes = vectorised ? PairPlanesAvx2 : nullptr;
+    st.clip = {0, 0, 640, 480};
+    st.rowWidth = 640;
+    st.depthTest = c.depth;
+    st.cull = c.cull;
+    st.flat = c.flat;
+    st.perspectiveEnabled = c.perspective;
+    st.textured = c.textured;
+    st.texture.width = st.texture.height = 256;
+    st.magnify = {false, c.address, c.address};
+    st.minify = {c.minifyLinear, c.address, c.address};
+    return st;
+}
+
+// Floats by their bits, so that -0 and 0 differ.
+template <class T> bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Everything the rasteriser reads of a set-up triangle.
+std::string Difference(const DrawState& st, const SetUp& a, const SetUp& b) {
+    if (a.count != b.count)
+        return "count " + std::to_string(a.count) + " against " + std::to_string(b.count);
+    for (int i = 0; i < a.count; ++i)
+        if (!SameBits(a.tris[i], b.tris[i]))
+            return "raster triangle " + std::to_string(i);
+    if (a.count == 0)
+        return "";
+    const Shading &x = a.shading, &y = b.shading;
+    if (x.xref != y.xref || x.yref != y.yref || x.clockwise != y.clockwise ||
+        x.perspective != y.perspective || x.gouraud != y.gouraud || x.minify != y.minify ||
+        x.wrappedUv != y.wrappedUv || x.flatColor != y.flatColor)
+        return "flags";
+    if (st.depthTest && !SameBits(x.z, y.z))
+        return "z plane";
+    if (x.perspective && !SameBits(x.rhw, y.rhw))
+        return "rhw plane";
+    if (x.wrappedUv && (!SameBits(x.su, y.su) || !SameBits(x.sv, y.sv)))
+        return "wrapped texture planes";
+    if (st.textured && !x.wrappedUv && (!SameBits(x.u, y.u) || !SameBits(x.v, y.v)))
+        return "texture planes";
+    if (x.gouraud &&
+        (!SameBits(x.a, y.a) || !SameBits(x.r, y.r) || !SameBits(x.g, y.g) || !SameBits(x.b, y.b)))
+        return "colour planes";
+    return "";
+}
+
+// Quads of the fan kind: the program's grid, and what goes wrong with it.
+std::vector<std::array<TLVertex, 4>> PairQuads() {
+    std::vector<std::array<TLVertex, 4>> quads;
+    auto quad = [&](std::array<float, 8> xy, std::array<float, 8> uv, float z = 0.5f,
+                    std::array<uint32_t, 4> colors = {~0u, ~0u, ~0u, ~0u},
+                    std::array<float, 4> rhw = {1, 1, 1, 1}) {
+        std::array<TLVertex, 4> q{};
+        for (int k = 0; k < 4; ++k)
+            q[k] = {xy[2 * k], xy[2 * k + 1], z + 0.01f * k, rhw[k], colors[k],
+                    0,         uv[2 * k],     uv[2 * k + 1]};
+        quads.push_back(q);
+    };
+    const std::array<float, 8> grid = {0.02f, 0.04f, 0.041f, 0.04f, 0.04f, 0.06f, 0.02f, 0.061f};
+    quad({75, 35, 85, 35, 85, 45, 75, 45}, grid);
+    quad({75, 45, 75, 35, 85, 35, 85, 45}, grid); // the other way round
+    quad({0, 0, 10.5f, 0.25f, 10, 10, -3.75f, 9.5f}, {-1.5f, 2, 7, -3, 0.5f, 0.5f, 1e-20f, -0.0f});
+    quad({630, 470, 650, 470, 650, 490, 630, 490}, grid);         // past the clip
+    quad({700, 10, 720, 10, 720, 20, 700, 20}, grid);             // outside it
+    quad({10, 10, 20, 10, 30, 10, 40, 10}, grid);                 // no area
+    quad({10, 10, 10.01f, 10, 10.01f, 10.01f, 10, 10.01f}, grid); // smaller than a pixel
+    quad({5, 5, 6e-39f, 5, 5, 5.00001f, 5, 7}, grid);             // a tiny area in double
+    quad({-20000, 10, 20, 10, 20, 20, 0, 20}, grid);              // past the guard band
+    quad({10, 10, 20, 10, std::nanf(""), 20, 10, 20}, grid);      // not a number
+    quad({10, 10, 20, 10, 20, 20, 10, 20}, {3e15f, 1, 3.1e15f, 2, 1e17f, 3, 0, 0}); // huge
+    quad({10, 10, 20, 10, 20, 20, 10, 20}, grid, 0.5f, {~0u, 0xFF00FF00u, ~0u, ~0u});
+    quad({10, 10, 20, 10, 20, 20, 10, 20}, grid, 0.5f, {~0u, ~0u, ~0u, ~0u}, {1, 0.5f, 1, 1});
+    quad({10, 10, 20, 10, 20, 20, 10, 20}, grid, 1e35f); // z past the clamp
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> position(-40.0f, 680.0f), coordinate(-3.0f, 3.0f);
+    for (int round = 0; round < 3000; ++round) {
+        // Every other quad with coordinates so large that the last bits of
+        // their doubles show in the fractions.
+        const float scale = round % 2 ? 1e7f : 1.0f;
+        std::array<float, 8> xy, uv;
+        for (int k = 0; k < 8; ++k)
+            xy[k] = position(rng), uv[k] = scale * coordinate(rng);
+        quad(xy, uv, coordinate(rng));
+    }
+    return quads;
+}
+
+TEST(SetupPair, GivesWhatEachTriangleGivesOnItsOwn) {
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "the planes are worked out in pairs only with AVX2";
+    const std::vector<std::array<TLVertex, 4>> quads = PairQuads();
+    for (const PairCase& c : kPairCases) {
+        const DrawState paired = PairState(c, true), single = PairState(c, false);
+        for (size_t n = 0; n < quads.size(); ++n) {
+            const std::array<TLVertex, 4>& q = quads[n];
+            const TriangleInput a{{&q[0], &q[1], &q[2]}, q[1].color};
+            const TriangleInput b{{&q[0], &q[2], &q[3]}, q[2].color};
+            detail::SetUp together[2], alone[2];
+            SetupTrianglePair(paired, a, b, together[0], together[1]);
+            SetupTrianglePair(single, a, b, alone[0], alone[1]);
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(Difference(paired, together[k], alone[k]), "")
+                    << c.name << ", quad " << n << ", triangle " << k;
+        }
+    }
+    // The comparison means something only if the program's quads do take
+    // the paired planes.
+    const std::array<TLVertex, 4>& q = quads[0];
+    const TriangleInput a{{&q[0], &q[1], &q[2]}, q[1].color};
+    const TriangleInput b{{&q[0], &q[2], &q[3]}, q[2].color};
+    detail::SetUp first, second;
+    SetupTrianglePair(PairState(kPairCases[0], false), a, b, first, second);
+    EXPECT_TRUE(
+        PairPlanesAvx2(PairState(kPairCases[0], true), a, b, first.shading, second.shading));
 }
 
 } // namespace

@@ -11,19 +11,14 @@ using namespace detail;
 
 namespace detail {
 
-// A set-up triangle, possibly waiting for its neighbour.
-struct SetUp {
-    Shading shading;
-    RasterTriangle tris[kMaxRasterTriangles];
-    int count = 0;
-};
-
 struct DrawContext {
     DrawState state;
     // False when nothing can be drawn: no usable target, or nothing left of
     // the viewport.
     bool drawable = false;
-    SetUp setUp[2];
+    // Triangles are set up two at a time, while a third may wait for its
+    // neighbour.
+    SetUp setUp[3];
 };
 
 } // namespace detail
@@ -336,6 +331,13 @@ void Region::AddPart(const Rect& r) {
 
 namespace {
 
+// The first or second of the three set-up slots that `taken` is not.
+SetUp& FreeSlot(SetUp* slots, const SetUp* taken, int which) {
+    if (which == 0)
+        return taken == &slots[0] ? slots[1] : slots[0];
+    return taken == &slots[2] ? slots[1] : slots[2];
+}
+
 bool SameDescription(const Texture& a, const Texture& b) {
     return a.surface.pixels == b.surface.pixels && a.surface.pitch == b.surface.pitch &&
            a.surface.width == b.surface.width && a.surface.height == b.surface.height &&
@@ -357,6 +359,7 @@ void Device::Decode() {
     st.wrappedPlanes = backend_ == Backend::Reference ? WrappedPlanesScalar
                        : backend_ == Backend::Avx2    ? WrappedPlanesAvx2
                                                       : WrappedPlanesSse2;
+    st.pairPlanes = backend_ == Backend::Avx2 ? PairPlanesAvx2 : nullptr;
     st.target = MakeTargetView(target_, targetPalette_);
     st.clip = Intersect(viewport_, Bounds(target_));
     st.rowWidth = target_.width;
@@ -444,9 +447,8 @@ bool Device::Draw(uint32_t primitive, const TLVertex* v, size_t count) {
         pending = nullptr;
     };
     bool pairs = rasterisePair && primitive != kTriangleList;
-    auto triangle = [&](const TLVertex& a, const TLVertex& b, const TLVertex& c, uint32_t flat) {
-        SetUp& cur = pending == &setUp[0] ? setUp[1] : setUp[0];
-        cur.count = SetupTriangle(st, a, b, c, flat, cur.shading, cur.tris);
+    // Takes each set-up triangle in drawing order.
+    auto submit = [&](SetUp& cur) {
         if (pending && pending->count == 1 && cur.count == 1) {
             const Shading &p = pending->shading, &q = cur.shading;
             if (p.clockwise == q.clockwise && p.perspective == q.perspective &&
@@ -462,6 +464,21 @@ bool Device::Draw(uint32_t primitive, const TLVertex* v, size_t count) {
         else
             for (int i = 0; i < cur.count; ++i)
                 rasterise(st, cur.shading, cur.tris[i]);
+    };
+    // Triangles are set up in twos; the first of each waits for the second.
+    TriangleInput inputs[2];
+    int held = 0;
+    auto triangle = [&](const TLVertex& a, const TLVertex& b, const TLVertex& c, uint32_t flat) {
+        TriangleInput& t = inputs[held];
+        t.v[0] = &a, t.v[1] = &b, t.v[2] = &c, t.flatColor = flat;
+        if (++held < 2)
+            return;
+        held = 0;
+        SetUp& first = FreeSlot(setUp, pending, 0);
+        SetUp& second = FreeSlot(setUp, pending, 1);
+        SetupTrianglePair(st, inputs[0], inputs[1], first, second);
+        submit(first);
+        submit(second);
     };
     // The provoking vertex of each triangle, whose colour flat shading uses,
     // is its first one in the order the primitive defines.
@@ -483,6 +500,13 @@ bool Device::Draw(uint32_t primitive, const TLVertex* v, size_t count) {
             ++i;
             break;
         }
+    }
+    if (held) {
+        const TriangleInput& t = inputs[0];
+        SetUp& last = FreeSlot(setUp, pending, 0);
+        last.count =
+            SetupTriangle(st, *t.v[0], *t.v[1], *t.v[2], t.flatColor, last.shading, last.tris);
+        submit(last);
     }
     flush();
     return true;

@@ -97,8 +97,24 @@ struct PlaneBuilder {
     }
 };
 
-void BuildPlanes(const DrawState& state, const TLVertex* const v[3], const Point p[3],
-                 uint32_t flatColor, Shading& sh) {
+// What shading a triangle takes, before any of its planes.
+void ShadingFlags(const DrawState& state, const TLVertex* const v[3], uint32_t flatColor,
+                  Shading& sh) {
+    bool sameColor = v[0]->color == v[1]->color && v[1]->color == v[2]->color;
+    sh.gouraud = !state.flat && !sameColor;
+    sh.flatColor = state.flat ? flatColor : v[0]->color;
+    sh.perspective = state.perspectiveEnabled &&
+                     !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw) &&
+                     (state.textured || sh.gouraud);
+    sh.minify = false;
+    sh.wrappedUv = state.textured && !sh.perspective && state.magnify.addressU == kAddressWrap &&
+                   state.magnify.addressV == kAddressWrap;
+}
+
+// The planes of a triangle whose flags are set. They are relative to the
+// vertices as given, even when the triangle was clipped.
+void BuildPlanes(const DrawState& state, const TLVertex* const v[3], Shading& sh) {
+    const Point p[3] = {{v[0]->sx, v[0]->sy}, {v[1]->sx, v[1]->sy}, {v[2]->sx, v[2]->sy}};
     PlaneBuilder plane{{p[0].x, p[0].y, p[1].x - p[0].x, p[1].y - p[0].y, p[2].x - p[0].x,
                         p[2].y - p[0].y, 0.0, static_cast<double>(sh.xref),
                         static_cast<double>(sh.yref)}};
@@ -109,14 +125,6 @@ void BuildPlanes(const DrawState& state, const TLVertex* const v[3], const Point
     if (frame.area != 0.0)
         frame.invArea = 1.0 / frame.area;
 
-    bool sameColor = v[0]->color == v[1]->color && v[1]->color == v[2]->color;
-    sh.gouraud = !state.flat && !sameColor;
-    sh.flatColor = state.flat ? flatColor : v[0]->color;
-    sh.perspective = state.perspectiveEnabled &&
-                     !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw) &&
-                     (state.textured || sh.gouraud);
-    sh.minify = false;
-
     if (state.depthTest)
         sh.z = plane(v[0]->sz, v[1]->sz, v[2]->sz);
     double w[3] = {1.0, 1.0, 1.0};
@@ -125,8 +133,6 @@ void BuildPlanes(const DrawState& state, const TLVertex* const v[3], const Point
             w[i] = v[i]->rhw;
         sh.rhw = plane(w[0], w[1], w[2]);
     }
-    sh.wrappedUv = state.textured && !sh.perspective && state.magnify.addressU == kAddressWrap &&
-                   state.magnify.addressV == kAddressWrap;
     if (sh.wrappedUv) {
         state.wrappedPlanes(frame, v, sh.su, sh.sv);
     } else if (state.textured) {
@@ -168,25 +174,33 @@ void EdgeFunctions(RasterTriangle& t, const int64_t tx[3], const int64_t ty[3]) 
     }
 }
 
+// NaN and infinities fail the test as well.
+bool InsideGuardBand(const TLVertex* const v[3]) {
+    bool inside = true;
+    for (int i = 0; i < 3; ++i)
+        inside = inside && std::fabs(v[i]->sx) <= kGuardBand && std::fabs(v[i]->sy) <= kGuardBand;
+    return inside;
+}
+
 // The usual triangle, wholly inside the guard band: no clipping, one raster
-// triangle whose box is the triangle's own.
-[[gnu::always_inline]] inline int SetupUnclipped(const DrawState& state, const TLVertex* const v[3],
-                                                 uint32_t flatColor, Shading& shading,
-                                                 RasterTriangle* out) {
-    Point p[3];
+// triangle whose box is the triangle's own. False when nothing of it is
+// drawn; otherwise the raster triangle is ready and the shading has its
+// winding and reference point, but no planes yet.
+[[gnu::always_inline]] inline bool RasterUnclipped(const DrawState& state,
+                                                   const TLVertex* const v[3], Shading& shading,
+                                                   RasterTriangle& t) {
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        p[i] = {v[i]->sx, v[i]->sy};
         X[i] = SnapFloat(v[i]->sx);
         Y[i] = SnapFloat(v[i]->sy);
     }
     int64_t twiceArea =
         (X[0] * Y[1] - X[1] * Y[0]) + (X[1] * Y[2] - X[2] * Y[1]) + (X[2] * Y[0] - X[0] * Y[2]);
     if (twiceArea == 0)
-        return 0;
+        return false;
     bool clockwise = twiceArea > 0;
     if ((state.cull == kCullCW && clockwise) || (state.cull == kCullCCW && !clockwise))
-        return 0;
+        return false;
 
     const Rect& clip = state.clip;
     int64_t bx0 = std::max<int64_t>(CeilPixel(std::min({X[0], X[1], X[2]})), clip.left);
@@ -194,14 +208,11 @@ void EdgeFunctions(RasterTriangle& t, const int64_t tx[3], const int64_t ty[3]) 
     int64_t by0 = std::max<int64_t>(CeilPixel(std::min({Y[0], Y[1], Y[2]})), clip.top);
     int64_t by1 = std::min<int64_t>(LastPixelBefore(std::max({Y[0], Y[1], Y[2]})), clip.bottom - 1);
     if (bx0 > bx1 || by0 > by1)
-        return 0;
+        return false;
 
     shading.clockwise = clockwise;
     shading.xref = static_cast<int32_t>(bx0);
     shading.yref = static_cast<int32_t>(by0);
-    BuildPlanes(state, v, p, flatColor, shading);
-
-    RasterTriangle& t = out[0];
     t.x0 = static_cast<int32_t>(bx0);
     t.x1 = static_cast<int32_t>(bx1);
     t.y0 = static_cast<int32_t>(by0);
@@ -210,7 +221,7 @@ void EdgeFunctions(RasterTriangle& t, const int64_t tx[3], const int64_t ty[3]) 
     int a = clockwise ? 1 : 2, b = clockwise ? 2 : 1;
     const int64_t tx[3] = {X[0], X[a], X[b]}, ty[3] = {Y[0], Y[a], Y[b]};
     EdgeFunctions(t, tx, ty);
-    return 1;
+    return true;
 }
 
 // The pixels a clipped triangle may cover, inclusive.
@@ -268,22 +279,21 @@ void WrappedPlanesScalar(const PlaneFrame& frame, const TLVertex* const v[3], Fi
 int SetupTriangle(const DrawState& state, const TLVertex& v0, const TLVertex& v1,
                   const TLVertex& v2, uint32_t flatColor, Shading& shading, RasterTriangle* out) {
     const TLVertex* const v[3] = {&v0, &v1, &v2};
-    // NaN and infinities fail the test as well.
-    bool unclipped = true;
-    for (int i = 0; i < 3; ++i)
-        unclipped =
-            unclipped && std::fabs(v[i]->sx) <= kGuardBand && std::fabs(v[i]->sy) <= kGuardBand;
-    if (unclipped)
-        return SetupUnclipped(state, v, flatColor, shading, out);
+    if (InsideGuardBand(v)) {
+        if (!RasterUnclipped(state, v, shading, out[0]))
+            return 0;
+        ShadingFlags(state, v, flatColor, shading);
+        BuildPlanes(state, v, shading);
+        return 1;
+    }
 
-    Point original[3];
     Point poly[9];
     int n = 3;
     bool insideGuardBand = true;
     for (int i = 0; i < 3; ++i) {
         if (!std::isfinite(v[i]->sx) || !std::isfinite(v[i]->sy))
             return 0;
-        original[i] = poly[i] = {v[i]->sx, v[i]->sy};
+        poly[i] = {v[i]->sx, v[i]->sy};
         if (std::fabs(poly[i].x) > kGuardBand || std::fabs(poly[i].y) > kGuardBand)
             insideGuardBand = false;
     }
@@ -326,9 +336,40 @@ int SetupTriangle(const DrawState& state, const TLVertex& v0, const TLVertex& v1
     shading.clockwise = clockwise;
     shading.xref = static_cast<int32_t>(bx0);
     shading.yref = static_cast<int32_t>(by0);
-    BuildPlanes(state, v, original, flatColor, shading);
+    ShadingFlags(state, v, flatColor, shading);
+    BuildPlanes(state, v, shading);
 
     return FanTriangles(X, Y, n, clockwise, {bx0, bx1, by0, by1}, out);
+}
+
+void SetupTrianglePair(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
+                       SetUp& outA, SetUp& outB) {
+    if (!state.pairPlanes || !InsideGuardBand(a.v) || !InsideGuardBand(b.v)) {
+        outA.count =
+            SetupTriangle(state, *a.v[0], *a.v[1], *a.v[2], a.flatColor, outA.shading, outA.tris);
+        outB.count =
+            SetupTriangle(state, *b.v[0], *b.v[1], *b.v[2], b.flatColor, outB.shading, outB.tris);
+        return;
+    }
+    Shading &sa = outA.shading, &sb = outB.shading;
+    outA.count = RasterUnclipped(state, a.v, sa, outA.tris[0]) ? 1 : 0;
+    outB.count = RasterUnclipped(state, b.v, sb, outB.tris[0]) ? 1 : 0;
+    if (outA.count)
+        ShadingFlags(state, a.v, a.flatColor, sa);
+    if (outB.count)
+        ShadingFlags(state, b.v, b.flatColor, sb);
+    // Shading with a choice of filter or any plane besides z and the wrapped
+    // texture coordinates takes one triangle at a time.
+    auto onlyWrapped = [&](const Shading& sh) {
+        return sh.wrappedUv && !sh.gouraud && state.minify.linear == state.magnify.linear;
+    };
+    if (outA.count && outB.count && onlyWrapped(sa) && onlyWrapped(sb) &&
+        state.pairPlanes(state, a, b, sa, sb))
+        return;
+    if (outA.count)
+        BuildPlanes(state, a.v, sa);
+    if (outB.count)
+        BuildPlanes(state, b.v, sb);
 }
 
 } // namespace zv::raster::detail

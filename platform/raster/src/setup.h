@@ -11,6 +11,8 @@
 namespace zv::raster::detail {
 
 struct FixedPlane;
+struct Shading;
+struct TriangleInput;
 
 // Where the attribute planes of a triangle are worked out from: its first
 // vertex, its edges from there, twice its signed area and the reference
@@ -28,9 +30,18 @@ struct PlaneFrame {
 using WrappedPlanesFn = void (*)(const PlaneFrame& frame, const TLVertex* const v[3],
                                  FixedPlane& su, FixedPlane& sv);
 
+struct DrawState;
+
+// The z and wrapped texture planes of two triangles worked out together, for
+// shading where those are all the planes there are. False, with nothing
+// written, when the area of either is zero or not finite in double.
+using PairPlanesFn = bool (*)(const DrawState& state, const TriangleInput& a,
+                              const TriangleInput& b, Shading& sa, Shading& sb);
+
 // Render states decoded once per draw call.
 struct DrawState {
     WrappedPlanesFn wrappedPlanes;
+    PairPlanesFn pairPlanes; // null where the backend has none
     TargetView target;
     Rect clip;        // inside every surface in use
     int32_t rowWidth; // of the narrowest surface in use
@@ -97,9 +108,20 @@ struct RasterTriangle {
 // A guard-band clip of a triangle gives a polygon of at most 7 vertices.
 constexpr int kMaxRasterTriangles = 5;
 
-// Sets up one triangle; `flatColor` is its provoking vertex's colour.
-// Returns how many raster triangles cover it (0: culled, degenerate, outside
-// or unusable), all sharing `shading`.
+// One submitted triangle: its vertices in the primitive's order and the
+// colour flat shading uses.
+struct TriangleInput {
+    const TLVertex* v[3];
+    uint32_t flatColor;
+};
+
+// A set-up triangle: its shading and the raster triangles covering it.
+struct SetUp {
+    Shading shading;
+    RasterTriangle tris[kMaxRasterTriangles];
+    int count = 0;
+};
+
 // frac(v) as a 32-bit fraction; the period is all that matters for a
 // wrapped coordinate and for its steps between whole pixels.
 uint32_t PeriodFraction(double v);
@@ -111,7 +133,18 @@ void WrappedPlanesSse2(const PlaneFrame& frame, const TLVertex* const v[3], Fixe
 void WrappedPlanesAvx2(const PlaneFrame& frame, const TLVertex* const v[3], FixedPlane& su,
                        FixedPlane& sv);
 
+bool PairPlanesAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
+                    Shading& sa, Shading& sb);
+
+// Sets up one triangle; `flatColor` is its provoking vertex's colour.
+// Returns how many raster triangles cover it (0: culled, degenerate, outside
+// or unusable), all sharing `shading`.
 int SetupTriangle(const DrawState& state, const TLVertex& v0, const TLVertex& v1,
                   const TLVertex& v2, uint32_t flatColor, Shading& shading, RasterTriangle* out);
+
+// Sets up two triangles exactly as two SetupTriangle() calls would, working
+// out their planes together where the backend and the state allow.
+void SetupTrianglePair(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
+                       SetUp& outA, SetUp& outB);
 
 } // namespace zv::raster::detail

@@ -1,8 +1,11 @@
 // The planes of both wrapped texture coordinates with four lanes: the steps
 // across and down of tu and tv in one register, the references in another.
-// The same operations, in the same order, as WrappedPlanesScalar(). Only
-// reached after the CPU was checked for AVX2.
+// For two triangles at once, the lanes are tu and tv of each, and z takes
+// two more. The same operations, in the same order, as the scalar planes.
+// Only reached after the CPU was checked for AVX2.
 #include <immintrin.h>
+
+#include <cmath>
 
 #include "setup.h"
 
@@ -45,7 +48,82 @@ namespace {
     return _mm256_cvtps_pd(_mm_setr_ps(p->tu, p->tv, p->tu, p->tv));
 }
 
+// (tu, tv) of a vertex of the first triangle, then of the second.
+[[gnu::always_inline]] inline __m256d TextureCoordinatesOfBoth(const TLVertex* p,
+                                                               const TLVertex* q) {
+    return _mm256_cvtps_pd(_mm_setr_ps(p->tu, p->tv, q->tu, q->tv));
+}
+
+// The scalar set-up's conversion of a plane to floats in both lanes: NaN to
+// zero, the rest clamped to +-1e30 and rounded.
+[[gnu::always_inline]] inline __m128 FiniteFloats(__m128d v) {
+    const __m128d clamped = _mm_max_pd(_mm_min_pd(v, _mm_set1_pd(1e30)), _mm_set1_pd(-1e30));
+    return _mm_cvtpd_ps(_mm_and_pd(clamped, _mm_cmpord_pd(v, v)));
+}
+
+// Lanes (x0, x0, x1, x1) of a pair (x0, x1): one triangle's value for both
+// of its texture coordinates.
+[[gnu::always_inline]] inline __m256d Spread(__m128d pair) {
+    return _mm256_permute4x64_pd(_mm256_castpd128_pd256(pair), 0x50);
+}
+
 } // namespace
+
+bool PairPlanesAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
+                    Shading& sa, Shading& sb) {
+    const TLVertex* const* p = a.v;
+    const TLVertex* const* q = b.v;
+    auto pair = [](double first, double second) { return _mm_setr_pd(first, second); };
+
+    const __m128d x0 = pair(p[0]->sx, q[0]->sx), y0 = pair(p[0]->sy, q[0]->sy);
+    const __m128d dx1 = _mm_sub_pd(pair(p[1]->sx, q[1]->sx), x0);
+    const __m128d dy1 = _mm_sub_pd(pair(p[1]->sy, q[1]->sy), y0);
+    const __m128d dx2 = _mm_sub_pd(pair(p[2]->sx, q[2]->sx), x0);
+    const __m128d dy2 = _mm_sub_pd(pair(p[2]->sy, q[2]->sy), y0);
+    const __m128d area = _mm_sub_pd(_mm_mul_pd(dx1, dy2), _mm_mul_pd(dx2, dy1));
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), area);
+    const __m128d usable = _mm_and_pd(_mm_cmpgt_pd(magnitude, _mm_setzero_pd()),
+                                      _mm_cmplt_pd(magnitude, _mm_set1_pd(INFINITY)));
+    if (_mm_movemask_pd(usable) != 3)
+        return false;
+    const __m128d inv = _mm_div_pd(_mm_set1_pd(1.0), area);
+    const __m128d xoff = _mm_sub_pd(pair(sa.xref, sb.xref), x0);
+    const __m128d yoff = _mm_sub_pd(pair(sa.yref, sb.yref), y0);
+
+    if (state.depthTest) {
+        const __m128d z0 = pair(p[0]->sz, q[0]->sz);
+        const __m128d d1 = _mm_sub_pd(pair(p[1]->sz, q[1]->sz), z0);
+        const __m128d d2 = _mm_sub_pd(pair(p[2]->sz, q[2]->sz), z0);
+        const __m128d gx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, dy2), _mm_mul_pd(d2, dy1)), inv);
+        const __m128d gy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, dx1), _mm_mul_pd(d1, dx2)), inv);
+        const __m128d ref = _mm_add_pd(_mm_add_pd(z0, _mm_mul_pd(gx, xoff)), _mm_mul_pd(gy, yoff));
+        alignas(16) float r[4], x[4], y[4];
+        _mm_store_ps(r, FiniteFloats(ref));
+        _mm_store_ps(x, FiniteFloats(gx));
+        _mm_store_ps(y, FiniteFloats(gy));
+        sa.z = {r[0], x[0], y[0]};
+        sb.z = {r[1], x[1], y[1]};
+    }
+
+    const __m256d a0 = TextureCoordinatesOfBoth(p[0], q[0]);
+    const __m256d d1 = _mm256_sub_pd(TextureCoordinatesOfBoth(p[1], q[1]), a0);
+    const __m256d d2 = _mm256_sub_pd(TextureCoordinatesOfBoth(p[2], q[2]), a0);
+    const __m256d gx = _mm256_mul_pd(
+        _mm256_sub_pd(_mm256_mul_pd(d1, Spread(dy2)), _mm256_mul_pd(d2, Spread(dy1))), Spread(inv));
+    const __m256d gy = _mm256_mul_pd(
+        _mm256_sub_pd(_mm256_mul_pd(d2, Spread(dx1)), _mm256_mul_pd(d1, Spread(dx2))), Spread(inv));
+    const __m256d ref = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(gx, Spread(xoff))),
+                                      _mm256_mul_pd(gy, Spread(yoff)));
+    alignas(16) uint32_t r[4], x[4], y[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(r), PeriodFractions4(ref));
+    _mm_store_si128(reinterpret_cast<__m128i*>(x), PeriodFractions4(gx));
+    _mm_store_si128(reinterpret_cast<__m128i*>(y), PeriodFractions4(gy));
+    sa.su = {r[0], x[0], y[0]};
+    sa.sv = {r[1], x[1], y[1]};
+    sb.su = {r[2], x[2], y[2]};
+    sb.sv = {r[3], x[3], y[3]};
+    return true;
+}
 
 void WrappedPlanesAvx2(const PlaneFrame& f, const TLVertex* const v[3], FixedPlane& su,
                        FixedPlane& sv) {

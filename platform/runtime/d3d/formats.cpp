@@ -85,11 +85,6 @@ bool IsTextureFormat(raster::PixelFormat format) {
     return !IsDepthFormat(format);
 }
 
-raster::Surface RasterSurface(const ddraw::Surface& surface, raster::PixelFormat format) {
-    // What the device writes it reports itself.
-    return {surface.PixelsToDraw(), surface.Pitch(), surface.Width(), surface.Height(), format};
-}
-
 std::span<const DDPIXELFORMAT> TextureFormats() {
     return kTextureFormats;
 }

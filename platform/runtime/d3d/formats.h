@@ -25,7 +25,12 @@ bool IsTextureFormat(raster::PixelFormat format);
 bool IsDepthFormat(raster::PixelFormat format);
 
 // The surface's pixels as they are now; null pixels while it is lost.
-raster::Surface RasterSurface(const ddraw::Surface& surface, raster::PixelFormat format);
+// Inline, so the description is built where it is kept: the device takes
+// one for every draw.
+inline raster::Surface RasterSurface(const ddraw::Surface& surface, raster::PixelFormat format) {
+    // What the device writes it reports itself.
+    return {surface.PixelsToDraw(), surface.Pitch(), surface.Width(), surface.Height(), format};
+}
 
 // Every format the devices sample, as IDirect3DDevice2::EnumTextureFormats
 // reports them: by depth, and within a depth without alpha before with, so
