@@ -135,7 +135,7 @@ const PairCase kPairCases[] = {
 DrawState PairState(const PairCase& c, bool vectorised) {
     DrawState st{};
     st.wrappedPlanes = WrappedPlanesScalar;
-    st.pairPlanes = vectorised ? PairPlanesAvx2 : nullptr;
+    st.pairSetup = vectorised ? SetupPairAvx2 : nullptr;
     st.clip = {0, 0, 640, 480};
     st.rowWidth = 640;
     st.depthTest = c.depth;

@@ -359,7 +359,7 @@ void Device::Decode() {
     st.wrappedPlanes = backend_ == Backend::Reference ? WrappedPlanesScalar
                        : backend_ == Backend::Avx2    ? WrappedPlanesAvx2
                                                       : WrappedPlanesSse2;
-    st.pairPlanes = backend_ == Backend::Avx2 ? PairPlanesAvx2 : nullptr;
+    st.pairSetup = backend_ == Backend::Avx2 ? SetupPairAvx2 : nullptr;
     st.target = MakeTargetView(target_, targetPalette_);
     st.clip = Intersect(viewport_, Bounds(target_));
     st.rowWidth = target_.width;

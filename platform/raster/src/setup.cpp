@@ -1,4 +1,5 @@
 #include "setup.h"
+#include "setup_raster.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,22 +20,6 @@ double FloorSmall(double v) {
 // Positions are inside the guard band here.
 int64_t Snap(double c) {
     return static_cast<int64_t>(FloorSmall(c * kSub + 0.5));
-}
-// The same for a vertex's own float coordinate: c * kSub + 0.5 then lies
-// above -2^20 and has no bits below 2^-33 unless it is close to 0.5, so
-// adding 2^20 is exact and truncation rounds down.
-int64_t SnapFloat(float c) {
-    constexpr double kBias = 1048576.0;
-    return static_cast<int64_t>(c * kSub + 0.5 + kBias) - static_cast<int64_t>(kBias);
-}
-// The last pixel centre strictly before a maximum: a centre exactly on a
-// triangle's rightmost or lowest point lies only on right or bottom edges,
-// which the fill rule leaves to the neighbours.
-int64_t LastPixelBefore(int64_t sub) {
-    return (sub - 1) >> kSubBits;
-}
-int64_t CeilPixel(int64_t sub) {
-    return -((-sub) >> kSubBits);
 }
 
 // Gradients can blow up on slivers; keep every plane finite so per-pixel
@@ -97,7 +82,61 @@ struct PlaneBuilder {
     }
 };
 
-// What shading a triangle takes, before any of its planes.
+// NaN and infinities fail the test as well.
+bool InsideGuardBand(const TLVertex* const v[3]) {
+    bool inside = true;
+    for (int i = 0; i < 3; ++i)
+        inside = inside && std::fabs(v[i]->sx) <= kGuardBand && std::fabs(v[i]->sy) <= kGuardBand;
+    return inside;
+}
+
+// The usual triangle, wholly inside the guard band: no clipping, one raster
+// triangle whose box is the triangle's own.
+[[gnu::always_inline]] inline bool RasterUnclipped(const DrawState& state,
+                                                   const TLVertex* const v[3], Shading& shading,
+                                                   RasterTriangle& t) {
+    const int64_t X[3] = {SnapFloat(v[0]->sx), SnapFloat(v[1]->sx), SnapFloat(v[2]->sx)};
+    const int64_t Y[3] = {SnapFloat(v[0]->sy), SnapFloat(v[1]->sy), SnapFloat(v[2]->sy)};
+    return RasterSnapped(state, X, Y, shading, t);
+}
+
+// The pixels a clipped triangle may cover, inclusive.
+struct PixelBox {
+    int64_t x0, x1, y0, y1;
+};
+
+// A snapped convex polygon as a fan of raster triangles inside `box`.
+int FanTriangles(const int64_t X[], const int64_t Y[], int n, bool clockwise, const PixelBox& box,
+                 RasterTriangle* out) {
+    int count = 0;
+    for (int k = 1; k + 1 < n; ++k) {
+        // Clockwise order for every triangle, so the inside is where e >= 0.
+        int idx[3] = {0, clockwise ? k : k + 1, clockwise ? k + 1 : k};
+        int64_t tx[3], ty[3];
+        for (int i = 0; i < 3; ++i)
+            tx[i] = X[idx[i]], ty[i] = Y[idx[i]];
+        if ((tx[1] - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (ty[1] - ty[0]) <= 0)
+            continue;
+
+        RasterTriangle& t = out[count];
+        t.x0 = static_cast<int32_t>(
+            std::max<int64_t>(CeilPixel(std::min({tx[0], tx[1], tx[2]})), box.x0));
+        t.x1 = static_cast<int32_t>(
+            std::min<int64_t>(LastPixelBefore(std::max({tx[0], tx[1], tx[2]})), box.x1));
+        t.y0 = static_cast<int32_t>(
+            std::max<int64_t>(CeilPixel(std::min({ty[0], ty[1], ty[2]})), box.y0));
+        t.y1 = static_cast<int32_t>(
+            std::min<int64_t>(LastPixelBefore(std::max({ty[0], ty[1], ty[2]})), box.y1));
+        if (t.x0 > t.x1 || t.y0 > t.y1)
+            continue;
+        EdgeFunctions(t, tx, ty);
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
 void ShadingFlags(const DrawState& state, const TLVertex* const v[3], uint32_t flatColor,
                   Shading& sh) {
     bool sameColor = v[0]->color == v[1]->color && v[1]->color == v[2]->color;
@@ -111,8 +150,7 @@ void ShadingFlags(const DrawState& state, const TLVertex* const v[3], uint32_t f
                    state.magnify.addressV == kAddressWrap;
 }
 
-// The planes of a triangle whose flags are set. They are relative to the
-// vertices as given, even when the triangle was clipped.
+// Relative to the vertices as given, even when the triangle was clipped.
 void BuildPlanes(const DrawState& state, const TLVertex* const v[3], Shading& sh) {
     const Point p[3] = {{v[0]->sx, v[0]->sy}, {v[1]->sx, v[1]->sy}, {v[2]->sx, v[2]->sy}};
     PlaneBuilder plane{{p[0].x, p[0].y, p[1].x - p[0].x, p[1].y - p[0].y, p[2].x - p[0].x,
@@ -158,108 +196,6 @@ void BuildPlanes(const DrawState& state, const TLVertex* const v[3], Shading& sh
         }
     }
 }
-
-// A clockwise triangle's edge functions at the corner (x0, y0) of its box.
-void EdgeFunctions(RasterTriangle& t, const int64_t tx[3], const int64_t ty[3]) {
-    for (int i = 0; i < 3; ++i) {
-        int j = i == 2 ? 0 : i + 1;
-        int64_t dx = tx[j] - tx[i], dy = ty[j] - ty[i];
-        // Top-left rule: pixel centres exactly on a top or left edge belong
-        // to this triangle, on any other edge to its neighbour.
-        bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-        t.e[i] = dx * (int64_t{t.y0} * kSub - ty[i]) - dy * (int64_t{t.x0} * kSub - tx[i]) -
-                 (topLeft ? 0 : 1);
-        t.ex[i] = -dy * kSub;
-        t.ey[i] = dx * kSub;
-    }
-}
-
-// NaN and infinities fail the test as well.
-bool InsideGuardBand(const TLVertex* const v[3]) {
-    bool inside = true;
-    for (int i = 0; i < 3; ++i)
-        inside = inside && std::fabs(v[i]->sx) <= kGuardBand && std::fabs(v[i]->sy) <= kGuardBand;
-    return inside;
-}
-
-// The usual triangle, wholly inside the guard band: no clipping, one raster
-// triangle whose box is the triangle's own. False when nothing of it is
-// drawn; otherwise the raster triangle is ready and the shading has its
-// winding and reference point, but no planes yet.
-[[gnu::always_inline]] inline bool RasterUnclipped(const DrawState& state,
-                                                   const TLVertex* const v[3], Shading& shading,
-                                                   RasterTriangle& t) {
-    int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        X[i] = SnapFloat(v[i]->sx);
-        Y[i] = SnapFloat(v[i]->sy);
-    }
-    int64_t twiceArea =
-        (X[0] * Y[1] - X[1] * Y[0]) + (X[1] * Y[2] - X[2] * Y[1]) + (X[2] * Y[0] - X[0] * Y[2]);
-    if (twiceArea == 0)
-        return false;
-    bool clockwise = twiceArea > 0;
-    if ((state.cull == kCullCW && clockwise) || (state.cull == kCullCCW && !clockwise))
-        return false;
-
-    const Rect& clip = state.clip;
-    int64_t bx0 = std::max<int64_t>(CeilPixel(std::min({X[0], X[1], X[2]})), clip.left);
-    int64_t bx1 = std::min<int64_t>(LastPixelBefore(std::max({X[0], X[1], X[2]})), clip.right - 1);
-    int64_t by0 = std::max<int64_t>(CeilPixel(std::min({Y[0], Y[1], Y[2]})), clip.top);
-    int64_t by1 = std::min<int64_t>(LastPixelBefore(std::max({Y[0], Y[1], Y[2]})), clip.bottom - 1);
-    if (bx0 > bx1 || by0 > by1)
-        return false;
-
-    shading.clockwise = clockwise;
-    shading.xref = static_cast<int32_t>(bx0);
-    shading.yref = static_cast<int32_t>(by0);
-    t.x0 = static_cast<int32_t>(bx0);
-    t.x1 = static_cast<int32_t>(bx1);
-    t.y0 = static_cast<int32_t>(by0);
-    t.y1 = static_cast<int32_t>(by1);
-    // Clockwise order, so the inside is where e >= 0.
-    int a = clockwise ? 1 : 2, b = clockwise ? 2 : 1;
-    const int64_t tx[3] = {X[0], X[a], X[b]}, ty[3] = {Y[0], Y[a], Y[b]};
-    EdgeFunctions(t, tx, ty);
-    return true;
-}
-
-// The pixels a clipped triangle may cover, inclusive.
-struct PixelBox {
-    int64_t x0, x1, y0, y1;
-};
-
-// A snapped convex polygon as a fan of raster triangles inside `box`.
-int FanTriangles(const int64_t X[], const int64_t Y[], int n, bool clockwise, const PixelBox& box,
-                 RasterTriangle* out) {
-    int count = 0;
-    for (int k = 1; k + 1 < n; ++k) {
-        // Clockwise order for every triangle, so the inside is where e >= 0.
-        int idx[3] = {0, clockwise ? k : k + 1, clockwise ? k + 1 : k};
-        int64_t tx[3], ty[3];
-        for (int i = 0; i < 3; ++i)
-            tx[i] = X[idx[i]], ty[i] = Y[idx[i]];
-        if ((tx[1] - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (ty[1] - ty[0]) <= 0)
-            continue;
-
-        RasterTriangle& t = out[count];
-        t.x0 = static_cast<int32_t>(
-            std::max<int64_t>(CeilPixel(std::min({tx[0], tx[1], tx[2]})), box.x0));
-        t.x1 = static_cast<int32_t>(
-            std::min<int64_t>(LastPixelBefore(std::max({tx[0], tx[1], tx[2]})), box.x1));
-        t.y0 = static_cast<int32_t>(
-            std::max<int64_t>(CeilPixel(std::min({ty[0], ty[1], ty[2]})), box.y0));
-        t.y1 = static_cast<int32_t>(
-            std::min<int64_t>(LastPixelBefore(std::max({ty[0], ty[1], ty[2]})), box.y1));
-        if (t.x0 > t.x1 || t.y0 > t.y1)
-            continue;
-        EdgeFunctions(t, tx, ty);
-        ++count;
-    }
-    return count;
-}
-
-} // namespace
 
 uint32_t PeriodFraction(double v) {
     // From 2^52 on every double is whole; NaN fails the test as well.
@@ -344,32 +280,12 @@ int SetupTriangle(const DrawState& state, const TLVertex& v0, const TLVertex& v1
 
 void SetupTrianglePair(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
                        SetUp& outA, SetUp& outB) {
-    if (!state.pairPlanes || !InsideGuardBand(a.v) || !InsideGuardBand(b.v)) {
-        outA.count =
-            SetupTriangle(state, *a.v[0], *a.v[1], *a.v[2], a.flatColor, outA.shading, outA.tris);
-        outB.count =
-            SetupTriangle(state, *b.v[0], *b.v[1], *b.v[2], b.flatColor, outB.shading, outB.tris);
+    if (state.pairSetup && state.pairSetup(state, a, b, outA, outB))
         return;
-    }
-    Shading &sa = outA.shading, &sb = outB.shading;
-    outA.count = RasterUnclipped(state, a.v, sa, outA.tris[0]) ? 1 : 0;
-    outB.count = RasterUnclipped(state, b.v, sb, outB.tris[0]) ? 1 : 0;
-    if (outA.count)
-        ShadingFlags(state, a.v, a.flatColor, sa);
-    if (outB.count)
-        ShadingFlags(state, b.v, b.flatColor, sb);
-    // Shading with a choice of filter or any plane besides z and the wrapped
-    // texture coordinates takes one triangle at a time.
-    auto onlyWrapped = [&](const Shading& sh) {
-        return sh.wrappedUv && !sh.gouraud && state.minify.linear == state.magnify.linear;
-    };
-    if (outA.count && outB.count && onlyWrapped(sa) && onlyWrapped(sb) &&
-        state.pairPlanes(state, a, b, sa, sb))
-        return;
-    if (outA.count)
-        BuildPlanes(state, a.v, sa);
-    if (outB.count)
-        BuildPlanes(state, b.v, sb);
+    outA.count =
+        SetupTriangle(state, *a.v[0], *a.v[1], *a.v[2], a.flatColor, outA.shading, outA.tris);
+    outB.count =
+        SetupTriangle(state, *b.v[0], *b.v[1], *b.v[2], b.flatColor, outB.shading, outB.tris);
 }
 
 } // namespace zv::raster::detail

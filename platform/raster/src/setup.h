@@ -31,17 +31,17 @@ using WrappedPlanesFn = void (*)(const PlaneFrame& frame, const TLVertex* const 
                                  FixedPlane& su, FixedPlane& sv);
 
 struct DrawState;
+struct SetUp;
 
-// The z and wrapped texture planes of two triangles worked out together, for
-// shading where those are all the planes there are. False, with nothing
-// written, when the area of either is zero or not finite in double.
-using PairPlanesFn = bool (*)(const DrawState& state, const TriangleInput& a,
-                              const TriangleInput& b, Shading& sa, Shading& sb);
+// Sets up two triangles together, as two SetupTriangle() calls would; false,
+// with nothing set up, where it cannot (a vertex outside the guard band).
+using PairSetupFn = bool (*)(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
+                             SetUp& outA, SetUp& outB);
 
 // Render states decoded once per draw call.
 struct DrawState {
     WrappedPlanesFn wrappedPlanes;
-    PairPlanesFn pairPlanes; // null where the backend has none
+    PairSetupFn pairSetup; // null where the backend has none
     TargetView target;
     Rect clip;        // inside every surface in use
     int32_t rowWidth; // of the narrowest surface in use
@@ -133,8 +133,19 @@ void WrappedPlanesSse2(const PlaneFrame& frame, const TLVertex* const v[3], Fixe
 void WrappedPlanesAvx2(const PlaneFrame& frame, const TLVertex* const v[3], FixedPlane& su,
                        FixedPlane& sv);
 
+// What shading a triangle takes, before any of its planes.
+void ShadingFlags(const DrawState& state, const TLVertex* const v[3], uint32_t flatColor,
+                  Shading& sh);
+// The planes of a triangle whose flags are set.
+void BuildPlanes(const DrawState& state, const TLVertex* const v[3], Shading& sh);
+
+// The z and wrapped texture planes of two triangles worked out together, for
+// shading where those are all the planes there are. False, with nothing
+// written, when the area of either is zero or not finite in double.
 bool PairPlanesAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
                     Shading& sa, Shading& sb);
+bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
+                   SetUp& outA, SetUp& outB);
 
 // Sets up one triangle; `flatColor` is its provoking vertex's colour.
 // Returns how many raster triangles cover it (0: culled, degenerate, outside

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "setup.h"
+#include "setup_raster.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
@@ -67,7 +68,61 @@ namespace {
     return _mm256_permute4x64_pd(_mm256_castpd128_pd256(pair), 0x50);
 }
 
+// (sx, sy) of two vertices.
+[[gnu::always_inline]] inline __m256d PositionsOf(const TLVertex* p, const TLVertex* q) {
+    return _mm256_cvtps_pd(_mm_setr_ps(p->sx, p->sy, q->sx, q->sy));
+}
+
 } // namespace
+
+bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
+                   SetUp& outA, SetUp& outB) {
+    const __m256d positions[3] = {PositionsOf(a.v[0], a.v[1]), PositionsOf(a.v[2], b.v[0]),
+                                  PositionsOf(b.v[1], b.v[2])};
+    // NaN and infinities fail the comparison as well.
+    __m256d inside = _mm256_set1_pd(-1.0);
+    for (const __m256d& p : positions)
+        inside = _mm256_and_pd(inside, _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), p),
+                                                     _mm256_set1_pd(kGuardBand), _CMP_LE_OQ));
+    if (_mm256_movemask_pd(inside) != 0xF)
+        return false;
+    // SnapFloat() of each coordinate: scaling a float by 16 is exact in
+    // float and double alike.
+    alignas(16) int32_t snapped[12];
+    for (int k = 0; k < 3; ++k) {
+        const __m256d biased =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(positions[k], _mm256_set1_pd(double(kSub))),
+                                        _mm256_set1_pd(0.5)),
+                          _mm256_set1_pd(kSnapBias));
+        _mm_store_si128(reinterpret_cast<__m128i*>(snapped + 4 * k),
+                        _mm_sub_epi32(_mm256_cvttpd_epi32(biased),
+                                      _mm_set1_epi32(static_cast<int32_t>(kSnapBias))));
+    }
+    const int64_t ax[3] = {snapped[0], snapped[2], snapped[4]};
+    const int64_t ay[3] = {snapped[1], snapped[3], snapped[5]};
+    const int64_t bx[3] = {snapped[6], snapped[8], snapped[10]};
+    const int64_t by[3] = {snapped[7], snapped[9], snapped[11]};
+    Shading &sa = outA.shading, &sb = outB.shading;
+    outA.count = RasterSnapped(state, ax, ay, sa, outA.tris[0]) ? 1 : 0;
+    outB.count = RasterSnapped(state, bx, by, sb, outB.tris[0]) ? 1 : 0;
+    if (outA.count)
+        ShadingFlags(state, a.v, a.flatColor, sa);
+    if (outB.count)
+        ShadingFlags(state, b.v, b.flatColor, sb);
+    // Shading with a choice of filter or any plane besides z and the wrapped
+    // texture coordinates takes one triangle at a time.
+    auto onlyWrapped = [&](const Shading& sh) {
+        return sh.wrappedUv && !sh.gouraud && state.minify.linear == state.magnify.linear;
+    };
+    if (outA.count && outB.count && onlyWrapped(sa) && onlyWrapped(sb) &&
+        PairPlanesAvx2(state, a, b, sa, sb))
+        return true;
+    if (outA.count)
+        BuildPlanes(state, a.v, sa);
+    if (outB.count)
+        BuildPlanes(state, b.v, sb);
+    return true;
+}
 
 bool PairPlanesAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
                     Shading& sa, Shading& sb) {
