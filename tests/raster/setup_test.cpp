@@ -118,6 +118,7 @@ struct PairCase {
     bool perspective = false;
     bool minifyLinear = false;
     bool textured = true;
+    Rect clip = {0, 0, 640, 480};
 };
 
 const PairCase kPairCases[] = {
@@ -130,13 +131,15 @@ const PairCase kPairCases[] = {
     {"perspective", true, kCullNone, kAddressWrap, false, true},
     {"filter chosen per triangle", true, kCullNone, kAddressWrap, false, false, true},
     {"untextured", true, kCullNone, kAddressWrap, false, false, false, false},
+    {"viewport inside the target", true, kCullNone, kAddressWrap, false, false, false, true,
+     {13, 7, 600, 400}},
 };
 
 DrawState PairState(const PairCase& c, bool vectorised) {
     DrawState st{};
     st.wrappedPlanes = WrappedPlanesScalar;
     st.pairSetup = vectorised ? SetupPairAvx2 : nullptr;
-    st.clip = {0, 0, 640, 480};
+    st.clip = c.clip;
     st.rowWidth = 640;
     st.depthTest = c.depth;
     st.cull = c.cull;
@@ -213,11 +216,15 @@ std::vector<std::array<TLVertex, 4>> PairQuads() {
     std::uniform_real_distribution<float> position(-40.0f, 680.0f), coordinate(-3.0f, 3.0f);
     for (int round = 0; round < 3000; ++round) {
         // Every other quad with coordinates so large that the last bits of
-        // their doubles show in the fractions.
+        // their doubles show in the fractions; every third on half pixels,
+        // where the fill rule settles ties.
         const float scale = round % 2 ? 1e7f : 1.0f;
         std::array<float, 8> xy, uv;
         for (int k = 0; k < 8; ++k)
             xy[k] = position(rng), uv[k] = scale * coordinate(rng);
+        if (round % 3 == 0)
+            for (float& p : xy)
+                p = std::round(p * 2.0f) / 2.0f;
         quad(xy, uv, coordinate(rng));
     }
     return quads;
