@@ -131,7 +131,14 @@ const PairCase kPairCases[] = {
     {"perspective", true, kCullNone, kAddressWrap, false, true},
     {"filter chosen per triangle", true, kCullNone, kAddressWrap, false, false, true},
     {"untextured", true, kCullNone, kAddressWrap, false, false, false, false},
-    {"viewport inside the target", true, kCullNone, kAddressWrap, false, false, false, true,
+    {"viewport inside the target",
+     true,
+     kCullNone,
+     kAddressWrap,
+     false,
+     false,
+     false,
+     true,
      {13, 7, 600, 400}},
 };
 

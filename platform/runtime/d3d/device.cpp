@@ -299,7 +299,10 @@ HRESULT Device::BindTexture() {
         raster_.SetTexture(nullptr);
         return D3D_OK;
     }
-    texture_.surface = RasterSurface(*textureSurface_, textureFormat_);
+    const ddraw::Surface& sampled = *textureSurface_;
+    // Sampling writes nothing: the surface's readers and its store need not know.
+    texture_.surface = {sampled.PixelsToRead(), sampled.Pitch(), sampled.Width(), sampled.Height(),
+                        textureFormat_};
     if (texture_.surface.pixels == nullptr)
         return DDERR_SURFACELOST;
     // A palettised texture without a palette has no colours: it is left out

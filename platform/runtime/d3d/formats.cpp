@@ -89,11 +89,9 @@ std::span<const DDPIXELFORMAT> TextureFormats() {
     return kTextureFormats;
 }
 
-raster::Palette* PaletteMirror::Sync(const ddraw::Palette* palette) {
+raster::Palette* PaletteMirror::Copy(const ddraw::Palette* palette) {
     if (palette == nullptr)
         return nullptr;
-    if (palette->Stamp() == seen_)
-        return &palette_;
     seen_ = palette->Stamp();
     // Indices past a 16-colour palette have no colour of their own: black.
     static_assert(sizeof(PALETTEENTRY) == sizeof(raster::PaletteEntry));

@@ -41,10 +41,17 @@ std::span<const DDPIXELFORMAT> TextureFormats();
 // another palette is given or the entries have changed since the last look.
 class PaletteMirror {
 public:
-    // Null when there is no palette.
-    raster::Palette* Sync(const ddraw::Palette* palette);
+    // Null when there is no palette. Inline for the usual case, a palette
+    // unchanged since the last draw.
+    raster::Palette* Sync(const ddraw::Palette* palette) {
+        if (palette != nullptr && palette->Stamp() == seen_)
+            return &palette_;
+        return Copy(palette);
+    }
 
 private:
+    raster::Palette* Copy(const ddraw::Palette* palette);
+
     // The stamp of the palette last copied; stamps start at 1.
     uint64_t seen_ = 0;
     raster::Palette palette_;

@@ -182,7 +182,7 @@ std::byte* Surface::Pixels() const {
     return Base();
 }
 
-std::byte* Surface::PixelsToDraw() const {
+std::byte* Surface::StoredPixelsToDraw() const {
     if (!Fetched())
         return nullptr;
     BeforeWrite();

@@ -94,7 +94,23 @@ public:
     // The same for a writer that says with Drew() which parts it wrote, then
     // DoneDrawing(), so that a present puts only those; until then a present
     // puts everything.
-    std::byte* PixelsToDraw() const;
+    std::byte* PixelsToDraw() const {
+        // Inline for a surface without a store, as a device asks at every draw.
+        if (store_ != nullptr)
+            return StoredPixelsToDraw();
+        if (lost_)
+            return nullptr;
+        if (shared_ != nullptr)
+            shared_->AwaitDisplay();
+        drawing_ = true;
+        return Base();
+    }
+    // The same for a reader, such as a device sampling a texture.
+    std::byte* PixelsToRead() const {
+        if (store_ != nullptr)
+            return Fetched() ? Base() : nullptr;
+        return lost_ ? nullptr : Base();
+    }
     void DoneDrawing() const { drawing_ = false; }
     void Drew(const raster::Rect& area) const {
         ++writes_;
@@ -149,6 +165,7 @@ private:
     void ShareWithDisplay(HWND window);
     // Asks the store for the pixels; false when the surface is lost.
     bool Fetched() const;
+    std::byte* StoredPixelsToDraw() const;
     void Written(const RECT& area) const;
     // Waits for the display and tells the store, before the memory is written.
     void BeforeWrite() const;
