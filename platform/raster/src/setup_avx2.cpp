@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstddef>
 
 #include "setup.h"
 #include "setup_raster.h"
@@ -68,6 +69,90 @@ namespace {
     return _mm256_permute4x64_pd(_mm256_castpd128_pd256(pair), 0x50);
 }
 
+// RasterSnapped() of two triangles at once, from vertex k of both in
+// `snapped[k]`: lanes x, y of the first triangle's, then of the second's.
+[[gnu::always_inline]] inline void RasterPair(const DrawState& state, const __m128i snapped[3],
+                                              Shading& sa, SetUp& outA, Shading& sb, SetUp& outB) {
+    const __m128i p0 = snapped[0], p1 = snapped[1], p2 = snapped[2];
+    // Twice the areas, (X1 - X0) (Y2 - Y0) - (X2 - X0) (Y1 - Y0), exact in 64 bits.
+    const __m128i d1 = _mm_sub_epi32(p1, p0), d2 = _mm_sub_epi32(p2, p0);
+    const __m128i areas =
+        _mm_sub_epi64(_mm_mul_epi32(d1, _mm_shuffle_epi32(d2, _MM_SHUFFLE(2, 3, 0, 1))),
+                      _mm_mul_epi32(d2, _mm_shuffle_epi32(d1, _MM_SHUFFLE(2, 3, 0, 1))));
+    // The boxes, first pixel and last, clipped.
+    const Rect& clip = state.clip;
+    const __m128i low = _mm_max_epi32(
+        _mm_sub_epi32(_mm_setzero_si128(),
+                      _mm_srai_epi32(_mm_sub_epi32(_mm_setzero_si128(),
+                                                   _mm_min_epi32(p0, _mm_min_epi32(p1, p2))),
+                                     kSubBits)),
+        _mm_setr_epi32(clip.left, clip.top, clip.left, clip.top));
+    const __m128i high = _mm_min_epi32(
+        _mm_srai_epi32(_mm_sub_epi32(_mm_max_epi32(p0, _mm_max_epi32(p1, p2)), _mm_set1_epi32(1)),
+                       kSubBits),
+        _mm_setr_epi32(clip.right - 1, clip.bottom - 1, clip.right - 1, clip.bottom - 1));
+    const int emptyBox = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(low, high)));
+    alignas(16) int64_t twiceArea[2];
+    alignas(16) int32_t lo[4], hi[4], vertex[3][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(twiceArea), areas);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lo), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(hi), high);
+    for (int k = 0; k < 3; ++k)
+        _mm_store_si128(reinterpret_cast<__m128i*>(vertex[k]), snapped[k]);
+
+    auto one = [&](int n, Shading& shading, SetUp& out) {
+        out.count = 0;
+        const int64_t area = twiceArea[n];
+        if (area == 0)
+            return;
+        const bool clockwise = area > 0;
+        if ((state.cull == kCullCW && clockwise) || (state.cull == kCullCCW && !clockwise))
+            return;
+        if (emptyBox & (3 << (2 * n)))
+            return;
+        out.count = 1;
+        RasterTriangle& t = out.tris[0];
+        t.x0 = lo[2 * n], t.y0 = lo[2 * n + 1], t.x1 = hi[2 * n], t.y1 = hi[2 * n + 1];
+        shading.clockwise = clockwise;
+        shading.xref = t.x0;
+        shading.yref = t.y0;
+        // EdgeFunctions() of the three edges in clockwise order, in lanes.
+        const int first = clockwise ? 1 : 2, second = clockwise ? 2 : 1;
+        const __m256i x = _mm256_cvtepi32_epi64(
+            _mm_setr_epi32(vertex[0][2 * n], vertex[first][2 * n], vertex[second][2 * n], 0));
+        const __m256i y = _mm256_cvtepi32_epi64(_mm_setr_epi32(
+            vertex[0][2 * n + 1], vertex[first][2 * n + 1], vertex[second][2 * n + 1], 0));
+        const __m256i dx =
+            _mm256_sub_epi64(_mm256_permute4x64_epi64(x, _MM_SHUFFLE(3, 0, 2, 1)), x);
+        const __m256i dy =
+            _mm256_sub_epi64(_mm256_permute4x64_epi64(y, _MM_SHUFFLE(3, 0, 2, 1)), y);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i topLeft = _mm256_or_si256(
+            _mm256_cmpgt_epi64(zero, dy),
+            _mm256_and_si256(_mm256_cmpeq_epi64(dy, zero), _mm256_cmpgt_epi64(dx, zero)));
+        const __m256i offX = _mm256_sub_epi64(_mm256_set1_epi64x(int64_t{t.x0} * kSub), x);
+        const __m256i offY = _mm256_sub_epi64(_mm256_set1_epi64x(int64_t{t.y0} * kSub), y);
+        const __m256i e = _mm256_sub_epi64(
+            _mm256_sub_epi64(_mm256_mul_epi32(dx, offY), _mm256_mul_epi32(dy, offX)),
+            _mm256_andnot_si256(topLeft, _mm256_set1_epi64x(1)));
+        const __m256i ey = _mm256_slli_epi64(dx, kSubBits);
+        // Three lanes each: the fourth of e and ex lands on the array after
+        // and is written over by it.
+        static_assert(offsetof(RasterTriangle, ex) == offsetof(RasterTriangle, e) + 24 &&
+                      offsetof(RasterTriangle, ey) == offsetof(RasterTriangle, ex) + 24);
+        char* const base = reinterpret_cast<char*>(&t);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + offsetof(RasterTriangle, e)), e);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + offsetof(RasterTriangle, ex)),
+                            _mm256_slli_epi64(_mm256_sub_epi64(zero, dy), kSubBits));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + offsetof(RasterTriangle, ey)),
+                         _mm256_castsi256_si128(ey));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(base + offsetof(RasterTriangle, ey) + 16),
+                         _mm256_extracti128_si256(ey, 1));
+    };
+    one(0, sa, outA);
+    one(1, sb, outB);
+}
+
 // (sx, sy) of two vertices.
 [[gnu::always_inline]] inline __m256d PositionsOf(const TLVertex* p, const TLVertex* q) {
     return _mm256_cvtps_pd(_mm_setr_ps(p->sx, p->sy, q->sx, q->sy));
@@ -77,8 +162,9 @@ namespace {
 
 bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
                    SetUp& outA, SetUp& outB) {
-    const __m256d positions[3] = {PositionsOf(a.v[0], a.v[1]), PositionsOf(a.v[2], b.v[0]),
-                                  PositionsOf(b.v[1], b.v[2])};
+    // Vertex k of both triangles: x and y of the first, then of the second.
+    const __m256d positions[3] = {PositionsOf(a.v[0], b.v[0]), PositionsOf(a.v[1], b.v[1]),
+                                  PositionsOf(a.v[2], b.v[2])};
     // NaN and infinities fail the comparison as well.
     __m256d inside = _mm256_set1_pd(-1.0);
     for (const __m256d& p : positions)
@@ -88,23 +174,17 @@ bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const Triangl
         return false;
     // SnapFloat() of each coordinate: scaling a float by 16 is exact in
     // float and double alike.
-    alignas(16) int32_t snapped[12];
+    __m128i snapped[3];
     for (int k = 0; k < 3; ++k) {
         const __m256d biased =
             _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(positions[k], _mm256_set1_pd(double(kSub))),
                                         _mm256_set1_pd(0.5)),
                           _mm256_set1_pd(kSnapBias));
-        _mm_store_si128(reinterpret_cast<__m128i*>(snapped + 4 * k),
-                        _mm_sub_epi32(_mm256_cvttpd_epi32(biased),
-                                      _mm_set1_epi32(static_cast<int32_t>(kSnapBias))));
+        snapped[k] = _mm_sub_epi32(_mm256_cvttpd_epi32(biased),
+                                   _mm_set1_epi32(static_cast<int32_t>(kSnapBias)));
     }
-    const int64_t ax[3] = {snapped[0], snapped[2], snapped[4]};
-    const int64_t ay[3] = {snapped[1], snapped[3], snapped[5]};
-    const int64_t bx[3] = {snapped[6], snapped[8], snapped[10]};
-    const int64_t by[3] = {snapped[7], snapped[9], snapped[11]};
     Shading &sa = outA.shading, &sb = outB.shading;
-    outA.count = RasterSnapped(state, ax, ay, sa, outA.tris[0]) ? 1 : 0;
-    outB.count = RasterSnapped(state, bx, by, sb, outB.tris[0]) ? 1 : 0;
+    RasterPair(state, snapped, sa, outA, sb, outB);
     if (outA.count)
         ShadingFlags(state, a.v, a.flatColor, sa);
     if (outB.count)
