@@ -137,19 +137,6 @@ int FanTriangles(const int64_t X[], const int64_t Y[], int n, bool clockwise, co
 
 } // namespace
 
-void ShadingFlags(const DrawState& state, const TLVertex* const v[3], uint32_t flatColor,
-                  Shading& sh) {
-    bool sameColor = v[0]->color == v[1]->color && v[1]->color == v[2]->color;
-    sh.gouraud = !state.flat && !sameColor;
-    sh.flatColor = state.flat ? flatColor : v[0]->color;
-    sh.perspective = state.perspectiveEnabled &&
-                     !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw) &&
-                     (state.textured || sh.gouraud);
-    sh.minify = false;
-    sh.wrappedUv = state.textured && !sh.perspective && state.magnify.addressU == kAddressWrap &&
-                   state.magnify.addressV == kAddressWrap;
-}
-
 // Relative to the vertices as given, even when the triangle was clipped.
 void BuildPlanes(const DrawState& state, const TLVertex* const v[3], Shading& sh) {
     const Point p[3] = {{v[0]->sx, v[0]->sy}, {v[1]->sx, v[1]->sy}, {v[2]->sx, v[2]->sy}};

@@ -134,8 +134,18 @@ void WrappedPlanesAvx2(const PlaneFrame& frame, const TLVertex* const v[3], Fixe
                        FixedPlane& sv);
 
 // What shading a triangle takes, before any of its planes.
-void ShadingFlags(const DrawState& state, const TLVertex* const v[3], uint32_t flatColor,
-                  Shading& sh);
+inline void ShadingFlags(const DrawState& state, const TLVertex* const v[3], uint32_t flatColor,
+                  Shading& sh) {
+    bool sameColor = v[0]->color == v[1]->color && v[1]->color == v[2]->color;
+    sh.gouraud = !state.flat && !sameColor;
+    sh.flatColor = state.flat ? flatColor : v[0]->color;
+    sh.perspective = state.perspectiveEnabled &&
+                     !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw) &&
+                     (state.textured || sh.gouraud);
+    sh.minify = false;
+    sh.wrappedUv = state.textured && !sh.perspective && state.magnify.addressU == kAddressWrap &&
+                   state.magnify.addressV == kAddressWrap;
+}
 // The planes of a triangle whose flags are set.
 void BuildPlanes(const DrawState& state, const TLVertex* const v[3], Shading& sh);
 
