@@ -51,32 +51,37 @@ bool UnionEdges(const RasterTriangle& ta, const RasterTriangle& tb, int lanes, E
 
 // Neighbours in a strip or fan share an edge, each with its own fill rule
 // offset: one edge function is then the other's complement, -e - 1, at every
-// pixel. Finds it and holds it once, as edge 2 of `shared`, for both: the
-// first triangle's other edges come before it, the second's after.
-inline bool FindSharedEdge(const Edges<6>& g, Edges<5>& shared) {
+// pixel. Finds it, and lists in `order` the first triangle's other edges,
+// the shared one (as the first triangle has it), then the second's others.
+inline bool FindSharedEdge(const Edges<6>& g, int (&order)[5]) {
     for (int m = 0; m < 3; ++m)
         for (int k = 3; k < 6; ++k) {
             if (g.ex[k] != -g.ex[m] || g.ey[k] != -g.ey[m] || g.e[k] != -g.e[m] - 1)
                 continue;
-            shared.x0 = g.x0, shared.y0 = g.y0, shared.x1 = g.x1, shared.y1 = g.y1;
-            const int order[5] = {(m + 1) % 3, (m + 2) % 3, m, 3 + (k + 1) % 3, 3 + (k + 2) % 3};
-            for (int i = 0; i < 5; ++i)
-                shared.e[i] = g.e[order[i]], shared.ex[i] = g.ex[order[i]],
-                shared.ey[i] = g.ey[order[i]];
+            order[0] = (m + 1) % 3, order[1] = (m + 2) % 3, order[2] = m;
+            order[3] = 3 + (k + 1) % 3, order[4] = 3 + (k + 2) % 3;
             return true;
         }
     return false;
 }
 
-// Whether two triangles sharing edge 2 cover their box exactly, with no
+// The edges in that order, the shared one held once, as edge 2, for both.
+inline void SharedEdges(const Edges<6>& g, const int (&order)[5], Edges<5>& shared) {
+    shared.x0 = g.x0, shared.y0 = g.y0, shared.x1 = g.x1, shared.y1 = g.y1;
+    for (int i = 0; i < 5; ++i)
+        shared.e[i] = g.e[order[i]], shared.ex[i] = g.ex[order[i]], shared.ey[i] = g.ey[order[i]];
+}
+
+// Whether two triangles sharing an edge cover their box exactly, with no
 // tile `tileColumns` wide leaving the row: true when each of the other
 // edges is >= 0 at the box's four corners, and so, being linear, all over it.
-inline bool FillsBox(const Edges<5>& g, int32_t rowWidth, int tileColumns) {
+inline bool FillsBox(const Edges<6>& g, const int (&order)[5], int32_t rowWidth, int tileColumns) {
     const int32_t columns = g.x1 - g.x0 + 1;
     if (g.x0 + (columns + tileColumns - 1) / tileColumns * tileColumns > rowWidth)
         return false;
     const int64_t w = g.x1 - g.x0, h = g.y1 - g.y0;
-    for (int k : {0, 1, 3, 4}) {
+    for (int i : {0, 1, 3, 4}) {
+        const int k = order[i];
         const int64_t e = g.e[k], across = g.ex[k] * w, down = g.ey[k] * h;
         if (e < 0 || e + across < 0 || e + down < 0 || e + across + down < 0)
             return false;

@@ -14,15 +14,18 @@ namespace {
 template <class V>
 bool RasteriseFastPair(const DrawState& st, const Edges<6>& g, const Shading& sa,
                        const Shading& sb) {
-    Edges<5> shared;
-    if (!FindSharedEdge(g, shared))
+    int order[5];
+    if (!FindSharedEdge(g, order))
         return false;
     uint32_t z = 0;
-    if (FillsBox(shared, st.rowWidth, V::N / kFastRows<V>) &&
-        (!st.depthTest || AtOneDepth(sa, sb, z)))
-        ShadeFastBox<V>(st, shared, sa, sb, z);
-    else
+    if (FillsBox(g, order, st.rowWidth, V::N / kFastRows<V>) &&
+        (!st.depthTest || AtOneDepth(sa, sb, z))) {
+        ShadeFastBox<V>(st, g, order[2], sa, sb, z);
+    } else {
+        Edges<5> shared;
+        SharedEdges(g, order, shared);
         ShadeFast<V, true>(st, shared, sa, sb);
+    }
     return true;
 }
 

@@ -135,7 +135,7 @@ void WrappedPlanesAvx2(const PlaneFrame& frame, const TLVertex* const v[3], Fixe
 
 // What shading a triangle takes, before any of its planes.
 inline void ShadingFlags(const DrawState& state, const TLVertex* const v[3], uint32_t flatColor,
-                  Shading& sh) {
+                         Shading& sh) {
     bool sameColor = v[0]->color == v[1]->color && v[1]->color == v[2]->color;
     sh.gouraud = !state.flat && !sameColor;
     sh.flatColor = state.flat ? flatColor : v[0]->color;

@@ -214,11 +214,11 @@ template <class V, bool kPair, int kEdges>
 }
 
 // Two triangles that fill their box exactly (FillsBox), at one depth `z`
-// throughout or without a depth test.
+// throughout or without a depth test; `sharedEdge` tells them apart.
 template <class V>
-[[gnu::noinline]] void ShadeFastBox(const DrawState& st, const Edges<5>& g, const Shading& a,
-                                    const Shading& b, uint32_t z) {
-    const int shared[1] = {2};
+[[gnu::noinline]] void ShadeFastBox(const DrawState& st, const Edges<6>& g, int sharedEdge,
+                                    const Shading& a, const Shading& b, uint32_t z) {
+    const int shared[1] = {sharedEdge};
     WalkFast<V, true, SharedEdgeCoverage<V>>(st, g, shared, a, b,
                                              ConstantDepth<V, kFastRows<V>>(st, z));
 }
