@@ -19,19 +19,26 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 all=(sim_bench raster_frame_bench d3d_frame_bench ddraw_blit_bench present_bench)
 wanted=("${@:-${all[@]}}")
 cmake --build "$build" -j"$(nproc)" --target "${wanted[@]}"
+# Each benchmark runs on one processor, the first this shell may use: the
+# ratios then compare work done on the same core. Cores of a virtual machine
+# can differ by half in speed, and a process that moved between them would
+# mix the two. The X server, whose time the present counts, is not held.
+cpu=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
+pin=(taskset -c "$cpu")
 echo "load: $(uptime)"
+echo "benchmarks run on processor $cpu"
 for bench in "${wanted[@]}"; do
     echo
     echo "== $bench"
     case "$bench" in
         present_bench)
-            scripts/with-display.sh --size 4000x2300 "$build/bin/$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true ;;
+            scripts/with-display.sh --size 4000x2300 "${pin[@]}" "$build/bin/$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true ;;
         d3d_frame_bench)
             # The present needs a screen as large as the largest frame.
-            scripts/with-display.sh --size 3840x2160 "$build/bin/$bench" \
+            scripts/with-display.sh --size 3840x2160 "${pin[@]}" "$build/bin/$bench" \
                 --benchmark_repetitions="${REPETITIONS:-5}" \
                 --benchmark_out="$build/d3d_frame_bench.json" --benchmark_out_format=json ;;
         *)
-            "$build/bin/$bench" ;;
+            "${pin[@]}" "$build/bin/$bench" ;;
     esac
 done
