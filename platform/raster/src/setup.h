@@ -10,8 +10,9 @@
 
 namespace zv::raster::detail {
 
+struct DrawState;
 struct FixedPlane;
-struct Shading;
+struct SetUp;
 struct TriangleInput;
 
 // Where the attribute planes of a triangle are worked out from: its first
@@ -29,9 +30,6 @@ struct PlaneFrame {
 // both coordinates at once.
 using WrappedPlanesFn = void (*)(const PlaneFrame& frame, const TLVertex* const v[3],
                                  FixedPlane& su, FixedPlane& sv);
-
-struct DrawState;
-struct SetUp;
 
 // Sets up two triangles together, as two SetupTriangle() calls would; false,
 // with nothing set up, where it cannot (a vertex outside the guard band).
@@ -163,8 +161,8 @@ bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const Triangl
 int SetupTriangle(const DrawState& state, const TLVertex& v0, const TLVertex& v1,
                   const TLVertex& v2, uint32_t flatColor, Shading& shading, RasterTriangle* out);
 
-// Sets up two triangles exactly as two SetupTriangle() calls would, working
-// out their planes together where the backend and the state allow.
+// Sets up two triangles exactly as two SetupTriangle() calls would, both at
+// once where the backend can.
 void SetupTrianglePair(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
                        SetUp& outA, SetUp& outB);
 

@@ -1,8 +1,10 @@
-// The planes of both wrapped texture coordinates with four lanes: the steps
-// across and down of tu and tv in one register, the references in another.
-// For two triangles at once, the lanes are tu and tv of each, and z takes
-// two more. The same operations, in the same order, as the scalar planes.
-// Only reached after the CPU was checked for AVX2.
+// The set-up in AVX2 lanes. The planes of both wrapped texture coordinates
+// with four lanes: the steps across and down of tu and tv in one register,
+// the references in another. Two triangles at once: their vertices snapped
+// together, their areas and boxes in one pass, each one's edge functions in
+// 64-bit lanes, and their planes with tu and tv of each in the lanes and z
+// in two more. The same operations, in the same order, as the scalar set-up,
+// so the bits are the same. Only reached after the CPU was checked for AVX2.
 #include <immintrin.h>
 
 #include <cmath>
