@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 
 #include "lanes.h"
 
@@ -23,29 +24,37 @@ template <class V>
 }
 
 // The edges of one triangle, or of two (the second's as 3 to 5), over the
-// union of their boxes. Returns whether every edge value fits 32 bits over
-// the whole swept box: up to two chunks of `lanes` past it on either side
-// and one row below it.
+// union of their boxes.
 template <int kEdges>
-bool UnionEdges(const RasterTriangle& ta, const RasterTriangle& tb, int lanes, Edges<kEdges>& g) {
+void UnionEdges(const RasterTriangle& ta, const RasterTriangle& tb, Edges<kEdges>& g) {
     g.x0 = ta.x0, g.y0 = ta.y0, g.x1 = ta.x1, g.y1 = ta.y1;
     if constexpr (kEdges == 6) {
         g.x0 = std::min(g.x0, tb.x0), g.x1 = std::max(g.x1, tb.x1);
         g.y0 = std::min(g.y0, tb.y0), g.y1 = std::max(g.y1, tb.y1);
     }
-    bool narrow = true;
-    const int64_t width = g.x1 - g.x0 + 4 * lanes, height = g.y1 - g.y0 + 1;
     for (int k = 0; k < kEdges; ++k) {
         const RasterTriangle& t = k < 3 ? ta : tb;
         g.ex[k] = t.ex[k % 3], g.ey[k] = t.ey[k % 3];
         g.e[k] = t.e[k % 3] + g.ex[k] * (g.x0 - t.x0) + g.ey[k] * (g.y0 - t.y0);
-        // The extremes of a linear function over the box are at its corners.
-        int64_t corner = g.e[k] - g.ex[k] * (2 * lanes);
-        int64_t across = g.ex[k] * width, down = g.ey[k] * height;
-        int64_t lo = corner + std::min<int64_t>(across, 0) + std::min<int64_t>(down, 0);
-        int64_t hi = corner + std::max<int64_t>(across, 0) + std::max<int64_t>(down, 0);
-        narrow = narrow && lo >= INT32_MIN && hi <= INT32_MAX;
     }
+}
+
+// Whether edge k's values fit 32 bits over the whole swept box: up to two
+// chunks of `lanes` past it on either side and one row below it. The
+// extremes of a linear function over the box are at its corners.
+template <int kEdges> bool Fits32(const Edges<kEdges>& g, int k, int lanes) {
+    const int64_t width = g.x1 - g.x0 + 4 * lanes, height = g.y1 - g.y0 + 1;
+    const int64_t corner = g.e[k] - g.ex[k] * (2 * lanes);
+    const int64_t across = g.ex[k] * width, down = g.ey[k] * height;
+    const int64_t lo = corner + std::min<int64_t>(across, 0) + std::min<int64_t>(down, 0);
+    const int64_t hi = corner + std::max<int64_t>(across, 0) + std::max<int64_t>(down, 0);
+    return lo >= INT32_MIN && hi <= INT32_MAX;
+}
+
+template <int kEdges> bool AllFit32(const Edges<kEdges>& g, int lanes) {
+    bool narrow = true;
+    for (int k = 0; k < kEdges; ++k)
+        narrow = narrow && Fits32(g, k, lanes);
     return narrow;
 }
 

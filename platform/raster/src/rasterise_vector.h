@@ -10,7 +10,9 @@
 namespace zv::raster::detail {
 namespace {
 
-// Pairs of triangles sharing an edge take a fast path when that edge is found.
+// Pairs of triangles sharing an edge take a fast path when that edge is found
+// and the values the path steps fit 32 bits: only the shared edge when the
+// two fill their box, all of them otherwise.
 template <class V>
 bool RasteriseFastPair(const DrawState& st, const Edges<6>& g, const Shading& sa,
                        const Shading& sb) {
@@ -19,13 +21,15 @@ bool RasteriseFastPair(const DrawState& st, const Edges<6>& g, const Shading& sa
         return false;
     uint32_t z = 0;
     if (FillsBox(g, order, st.rowWidth, V::N / kFastRows<V>) &&
-        (!st.depthTest || AtOneDepth(sa, sb, z))) {
+        (!st.depthTest || AtOneDepth(sa, sb, z)) && Fits32(g, order[2], V::N)) {
         ShadeFastBox<V>(st, g, order[2], sa, sb, z);
-    } else {
-        Edges<5> shared;
-        SharedEdges(g, order, shared);
-        ShadeFast<V, true>(st, shared, sa, sb);
+        return true;
     }
+    if (!AllFit32(g, V::N))
+        return false;
+    Edges<5> shared;
+    SharedEdges(g, order, shared);
+    ShadeFast<V, true>(st, shared, sa, sb);
     return true;
 }
 
@@ -40,13 +44,15 @@ void RasteriseAny(const DrawState& st, const Shading& sa, const RasterTriangle& 
         return;
     }
     Edges<kPair ? 6 : 3> g;
-    const bool fits32 = UnionEdges(ta, tb, V::N, g);
-    if (fits32 && FastPathEligible<V, kPair>(st, sa, sb)) {
-        if constexpr (!kPair)
-            return ShadeFast<V, false>(st, g, sa, sb);
-        else if (RasteriseFastPair<V>(st, g, sa, sb))
+    UnionEdges(ta, tb, g);
+    const bool eligible = FastPathEligible<V, kPair>(st, sa, sb);
+    if constexpr (kPair)
+        if (eligible && RasteriseFastPair<V>(st, g, sa, sb))
             return;
-    }
+    const bool fits32 = AllFit32(g, V::N);
+    if constexpr (!kPair)
+        if (eligible && fits32)
+            return ShadeFast<V, false>(st, g, sa, sb);
     ChunkShader<V, kPair> shader(st, sa, sb);
     if (fits32)
         ShadeChunksNarrow<V, kPair>(st, g, shader);
