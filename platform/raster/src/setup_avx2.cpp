@@ -47,12 +47,8 @@ namespace {
         _mm256_permutevar8x32_epi32(bits, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
 }
 
-// (tu, tv) of a vertex twice over.
-[[gnu::always_inline]] inline __m256d TextureCoordinatesTwice(const TLVertex* p) {
-    return _mm256_cvtps_pd(_mm_setr_ps(p->tu, p->tv, p->tu, p->tv));
-}
-
-// (tu, tv) of a vertex of the first triangle, then of the second.
+// (tu, tv) of one vertex, then of another: of the same one twice for a
+// single triangle, of corresponding ones for a pair.
 [[gnu::always_inline]] inline __m256d TextureCoordinatesOfBoth(const TLVertex* p,
                                                                const TLVertex* q) {
     return _mm256_cvtps_pd(_mm_setr_ps(p->tu, p->tv, q->tu, q->tv));
@@ -74,7 +70,7 @@ namespace {
 // RasterSnapped() of two triangles at once, from vertex k of both in
 // `snapped[k]`: lanes x, y of the first triangle's, then of the second's.
 [[gnu::always_inline]] inline void RasterPair(const DrawState& state, const __m128i snapped[3],
-                                              Shading& sa, SetUp& outA, Shading& sb, SetUp& outB) {
+                                              SetUp& outA, SetUp& outB) {
     const __m128i p0 = snapped[0], p1 = snapped[1], p2 = snapped[2];
     // Twice the areas, (X1 - X0) (Y2 - Y0) - (X2 - X0) (Y1 - Y0), exact in 64 bits.
     const __m128i d1 = _mm_sub_epi32(p1, p0), d2 = _mm_sub_epi32(p2, p0);
@@ -102,7 +98,7 @@ namespace {
     for (int k = 0; k < 3; ++k)
         _mm_store_si128(reinterpret_cast<__m128i*>(vertex[k]), snapped[k]);
 
-    auto one = [&](int n, Shading& shading, SetUp& out) {
+    auto one = [&](int n, SetUp& out) {
         out.count = 0;
         const int64_t area = twiceArea[n];
         if (area == 0)
@@ -115,9 +111,9 @@ namespace {
         out.count = 1;
         RasterTriangle& t = out.tris[0];
         t.x0 = lo[2 * n], t.y0 = lo[2 * n + 1], t.x1 = hi[2 * n], t.y1 = hi[2 * n + 1];
-        shading.clockwise = clockwise;
-        shading.xref = t.x0;
-        shading.yref = t.y0;
+        out.shading.clockwise = clockwise;
+        out.shading.xref = t.x0;
+        out.shading.yref = t.y0;
         // EdgeFunctions() of the three edges in clockwise order, in lanes.
         const int first = clockwise ? 1 : 2, second = clockwise ? 2 : 1;
         const __m256i x = _mm256_cvtepi32_epi64(
@@ -151,8 +147,8 @@ namespace {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(base + offsetof(RasterTriangle, ey) + 16),
                          _mm256_extracti128_si256(ey, 1));
     };
-    one(0, sa, outA);
-    one(1, sb, outB);
+    one(0, outA);
+    one(1, outB);
 }
 
 // (sx, sy) of two vertices.
@@ -185,8 +181,8 @@ bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const Triangl
         snapped[k] = _mm_sub_epi32(_mm256_cvttpd_epi32(biased),
                                    _mm_set1_epi32(static_cast<int32_t>(kSnapBias)));
     }
+    RasterPair(state, snapped, outA, outB);
     Shading &sa = outA.shading, &sb = outB.shading;
-    RasterPair(state, snapped, sa, outA, sb, outB);
     if (outA.count)
         ShadingFlags(state, a.v, a.flatColor, sa);
     if (outB.count)
@@ -264,8 +260,10 @@ bool PairPlanesAvx2(const DrawState& state, const TriangleInput& a, const Triang
 
 void WrappedPlanesAvx2(const PlaneFrame& f, const TLVertex* const v[3], FixedPlane& su,
                        FixedPlane& sv) {
-    const __m256d a0 = TextureCoordinatesTwice(v[0]), a1 = TextureCoordinatesTwice(v[1]),
-                  a2 = TextureCoordinatesTwice(v[2]);
+    // (tu, tv) of each vertex twice over.
+    const __m256d a0 = TextureCoordinatesOfBoth(v[0], v[0]),
+                  a1 = TextureCoordinatesOfBoth(v[1], v[1]),
+                  a2 = TextureCoordinatesOfBoth(v[2], v[2]);
     __m256d steps = _mm256_setzero_pd(); // gx of tu, tv; gy of tu, tv
     __m256d ref = a0;
     if (f.area != 0.0) {
