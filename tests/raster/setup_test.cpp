@@ -5,6 +5,7 @@
 // its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -264,6 +265,93 @@ TEST(SetupPair, GivesWhatEachTriangleGivesOnItsOwn) {
     SetupTrianglePair(PairState(kPairCases[0], false), a, b, first, second);
     EXPECT_TRUE(
         PairPlanesAvx2(PairState(kPairCases[0], true), a, b, first.shading, second.shading));
+}
+
+// Axis-aligned rectangles as fans, starting along either side and winding
+// either way, on whole, half and odd fractions of pixels.
+std::vector<std::array<TLVertex, 4>> RectangleQuads() {
+    std::vector<std::array<TLVertex, 4>> quads;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> coordinate(-3.0f, 3.0f);
+    const float fractions[] = {0.0f, 0.5f, 0.25f, 0.9375f, 0.03f, 0.53125f};
+    auto at = [&](int limit) {
+        return static_cast<float>(static_cast<int>(rng() % limit) - 20) + fractions[rng() % 6];
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const float x0 = at(680), y0 = at(520), x1 = x0 + at(40) + 20.5f, y1 = y0 + at(40) + 20.5f;
+        std::array<std::array<float, 2>, 4> corners = {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+        if (round % 2)
+            std::swap(corners[1], corners[3]); // along the other side: the other winding
+        std::rotate(corners.begin(), corners.begin() + round % 4, corners.end());
+        std::array<TLVertex, 4> q{};
+        for (int k = 0; k < 4; ++k)
+            q[k] = {corners[k][0],   corners[k][1],  0.25f, 1.0f, ~0u, 0,
+                    coordinate(rng), coordinate(rng)};
+        quads.push_back(q);
+    }
+    return quads;
+}
+
+bool IsRectangle(const std::array<TLVertex, 4>& q) {
+    auto sides = [&](int first) { // sides from vertex `first` on: across, down, across, down
+        auto x = [&](int k) { return q[(first + k) % 4].sx; };
+        auto y = [&](int k) { return q[(first + k) % 4].sy; };
+        return y(0) == y(1) && x(1) == x(2) && y(2) == y(3) && x(3) == x(0);
+    };
+    return sides(0) || sides(1);
+}
+
+// A fan of four on a rectangle set up as a box pair gives the planes and
+// boxes of its two triangles set up one by one, and the first's raster edge
+// along the diagonal; every other fan is turned away.
+TEST(SetupBoxPair, GivesThePairsPlanesBoxAndDiagonal) {
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "box pairs are set up only with AVX2";
+    std::vector<std::array<TLVertex, 4>> quads = RectangleQuads();
+    const size_t rectangles = quads.size();
+    for (const std::array<TLVertex, 4>& q : quads)
+        ASSERT_TRUE(IsRectangle(q));
+    for (const std::array<TLVertex, 4>& q : PairQuads())
+        quads.push_back(q);
+    for (const PairCase& c : kPairCases) {
+        const DrawState st = PairState(c, false);
+        size_t taken = 0;
+        for (size_t n = 0; n < quads.size(); ++n) {
+            const std::array<TLVertex, 4>& q = quads[n];
+            BoxPair box;
+            if (!SetupBoxPairAvx2(st, q.data(), box))
+                continue;
+            ++taken;
+            const TriangleInput a{{&q[0], &q[1], &q[2]}, q[1].color};
+            const TriangleInput b{{&q[0], &q[2], &q[3]}, q[2].color};
+            detail::SetUp alone[2];
+            SetupTrianglePair(st, a, b, alone[0], alone[1]);
+            ASSERT_TRUE(alone[0].count == 1 && alone[1].count == 1) << c.name << ", quad " << n;
+            for (int k = 0; k < 2; ++k) {
+                const RasterTriangle& t = alone[k].tris[0];
+                EXPECT_TRUE(t.x0 == box.x0 && t.y0 == box.y0 && t.x1 == box.x1 && t.y1 == box.y1)
+                    << c.name << ", quad " << n << ", triangle " << k;
+                detail::SetUp boxed;
+                boxed.count = 1;
+                boxed.tris[0] = t;
+                boxed.shading = k ? box.second : box.first;
+                EXPECT_EQ(Difference(st, boxed, alone[k]), "")
+                    << c.name << ", quad " << n << ", triangle " << k;
+            }
+            const int diagonal = box.first.clockwise ? 2 : 0; // from vertex 2 to 0, or 0 to 2
+            const RasterTriangle& t = alone[0].tris[0];
+            EXPECT_TRUE(box.e == t.e[diagonal] && box.ex == t.ex[diagonal] &&
+                        box.ey == t.ey[diagonal])
+                << c.name << ", quad " << n;
+            EXPECT_TRUE(IsRectangle(q)) << c.name << ", quad " << n;
+        }
+        // Only shading by z and wrapped texture coordinates is done in pairs;
+        // culling takes one winding away and the smaller viewport many more.
+        if (c.textured && c.address == kAddressWrap && !c.minifyLinear)
+            EXPECT_GT(taken, rectangles / 3) << c.name;
+        else
+            EXPECT_EQ(taken, 0u) << c.name;
+    }
 }
 
 } // namespace

@@ -19,5 +19,9 @@ void RasterisePairSse2(const DrawState& state, const Shading& a, const RasterTri
                        const Shading& b, const RasterTriangle& tb);
 void RasterisePairAvx2(const DrawState& state, const Shading& a, const RasterTriangle& ta,
                        const Shading& b, const RasterTriangle& tb);
+// A pair from SetupBoxPairAvx2(), shaded as RasterisePairAvx2() shades the
+// two triangles when they take its fast path; false, with nothing drawn,
+// where they would not.
+bool RasteriseBoxPairAvx2(const DrawState& state, const BoxPair& pair);
 
 } // namespace zv::raster::detail

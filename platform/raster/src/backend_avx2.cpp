@@ -158,6 +158,10 @@ void RasterisePairAvx2(const DrawState& state, const Shading& a, const RasterTri
     RasteriseVectorPair<Avx2>(state, a, ta, b, tb);
 }
 
+bool RasteriseBoxPairAvx2(const DrawState& state, const BoxPair& pair) {
+    return RasteriseBoxPair<Avx2>(state, pair);
+}
+
 } // namespace zv::raster::detail
 
 #pragma GCC pop_options

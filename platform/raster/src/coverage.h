@@ -81,12 +81,18 @@ inline void SharedEdges(const Edges<6>& g, const int (&order)[5], Edges<5>& shar
         shared.e[i] = g.e[order[i]], shared.ex[i] = g.ex[order[i]], shared.ey[i] = g.ey[order[i]];
 }
 
+// Whether tiles `tileColumns` wide, from x0 on, stay inside a row
+// `rowWidth` wide until they pass x1.
+inline bool TilesStayInRow(int32_t x0, int32_t x1, int32_t rowWidth, int tileColumns) {
+    const int32_t columns = x1 - x0 + 1;
+    return x0 + (columns + tileColumns - 1) / tileColumns * tileColumns <= rowWidth;
+}
+
 // Whether two triangles sharing an edge cover their box exactly, with no
 // tile `tileColumns` wide leaving the row: true when each of the other
 // edges is >= 0 at the box's four corners, and so, being linear, all over it.
 inline bool FillsBox(const Edges<6>& g, const int (&order)[5], int32_t rowWidth, int tileColumns) {
-    const int32_t columns = g.x1 - g.x0 + 1;
-    if (g.x0 + (columns + tileColumns - 1) / tileColumns * tileColumns > rowWidth)
+    if (!TilesStayInRow(g.x0, g.x1, rowWidth, tileColumns))
         return false;
     const int64_t w = g.x1 - g.x0, h = g.y1 - g.y0;
     for (int i : {0, 1, 3, 4}) {

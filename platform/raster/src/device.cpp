@@ -19,6 +19,7 @@ struct DrawContext {
     // Triangles are set up two at a time, while a third may wait for its
     // neighbour.
     SetUp setUp[3];
+    BoxPair boxPair;
 };
 
 } // namespace detail
@@ -427,6 +428,14 @@ bool Device::Draw(uint32_t primitive, const TLVertex* v, size_t count) {
         batch_ = drawn;
     }
     batchWroteDepth_ = batchWroteDepth_ || st.depthWrite;
+
+    // A quad on an axis-aligned rectangle, the commonest fan, needs neither
+    // the general pairing nor a search for the edge its triangles share.
+    if (backend_ == Backend::Avx2 && primitive == kTriangleFan && count == 4) {
+        BoxPair& box = context_->boxPair;
+        if (SetupBoxPairAvx2(st, v, box) && RasteriseBoxPairAvx2(st, box))
+            return true;
+    }
 
     RasteriseFn rasterise = RasteriseReference;
     RasterisePairFn rasterisePair = nullptr;

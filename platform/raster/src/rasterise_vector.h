@@ -22,7 +22,8 @@ bool RasteriseFastPair(const DrawState& st, const Edges<6>& g, const Shading& sa
     uint32_t z = 0;
     if (FillsBox(g, order, st.rowWidth, V::N / kFastRows<V>) &&
         (!st.depthTest || AtOneDepth(sa, sb, z)) && Fits32(g, order[2], V::N)) {
-        ShadeFastBox<V>(st, g, order[2], sa, sb, z);
+        const int k = order[2];
+        ShadeFastBox<V>(st, {g.x0, g.y0, g.x1, g.y1, {g.e[k]}, {g.ex[k]}, {g.ey[k]}}, sa, sb, z);
         return true;
     }
     if (!AllFit32(g, V::N))
@@ -30,6 +31,20 @@ bool RasteriseFastPair(const DrawState& st, const Edges<6>& g, const Shading& sa
     Edges<5> shared;
     SharedEdges(g, order, shared);
     ShadeFast<V, true>(st, shared, sa, sb);
+    return true;
+}
+
+// A box pair, as RasteriseFastPair() shades the two triangles it stands for
+// when they fill their box; false, with nothing drawn, where it would not.
+template <class V> bool RasteriseBoxPair(const DrawState& st, const BoxPair& p) {
+    if (st.rowWidth < V::N || !FastPathEligible<V, true>(st, p.first, p.second) ||
+        !TilesStayInRow(p.x0, p.x1, st.rowWidth, V::N / kFastRows<V>))
+        return false;
+    const Edges<1> shared{p.x0, p.y0, p.x1, p.y1, {p.e}, {p.ex}, {p.ey}};
+    uint32_t z = 0;
+    if ((st.depthTest && !AtOneDepth(p.first, p.second, z)) || !Fits32(shared, 0, V::N))
+        return false;
+    ShadeFastBox<V>(st, shared, p.first, p.second, z);
     return true;
 }
 

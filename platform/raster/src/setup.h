@@ -120,6 +120,16 @@ struct SetUp {
     int count = 0;
 };
 
+// Two triangles that cover a box together, told apart by the diagonal they
+// share: what a fan of four vertices on an axis-aligned rectangle makes.
+struct BoxPair {
+    Shading first, second;
+    int32_t x0, y0, x1, y1; // inclusive, inside the clip rectangle
+    // The first's edge function along the diagonal at (x0, y0), as its raster
+    // triangle has it: the second covers the pixels where it is negative.
+    int64_t e, ex, ey;
+};
+
 // frac(v) as a 32-bit fraction; the period is all that matters for a
 // wrapped coordinate and for its steps between whole pixels.
 uint32_t PeriodFraction(double v);
@@ -154,6 +164,13 @@ bool PairPlanesAvx2(const DrawState& state, const TriangleInput& a, const Triang
                     Shading& sa, Shading& sb);
 bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
                    SetUp& outA, SetUp& outB);
+// A fan of four vertices on an axis-aligned rectangle, set up as the pair of
+// triangles SetupTrianglePair() makes of it, with the same planes and the
+// same diagonal. False, with `out` unspecified, for any other fan and where
+// the pair would not be shaded as one: outside the guard band, culled,
+// outside the clip, or with shading that needs more than z and the wrapped
+// texture coordinates.
+bool SetupBoxPairAvx2(const DrawState& state, const TLVertex fan[4], BoxPair& out);
 
 // Sets up one triangle; `flatColor` is its provoking vertex's colour.
 // Returns how many raster triangles cover it (0: culled, degenerate, outside

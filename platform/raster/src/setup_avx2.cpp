@@ -7,6 +7,7 @@
 // so the bits are the same. Only reached after the CPU was checked for AVX2.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -156,6 +157,33 @@ namespace {
     return _mm256_cvtps_pd(_mm_setr_ps(p->sx, p->sy, q->sx, q->sy));
 }
 
+// Whether every coordinate lies inside the guard band; NaN and infinities
+// fail the comparison as well.
+template <int kCount>
+[[gnu::always_inline]] inline bool InsideGuardBand(const __m256d (&positions)[kCount]) {
+    __m256d inside = _mm256_set1_pd(-1.0);
+    for (const __m256d& p : positions)
+        inside = _mm256_and_pd(inside, _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), p),
+                                                     _mm256_set1_pd(kGuardBand), _CMP_LE_OQ));
+    return _mm256_movemask_pd(inside) == 0xF;
+}
+
+// SnapFloat() of four coordinates: scaling a float by 16 is exact in float
+// and double alike.
+[[gnu::always_inline]] inline __m128i Snap(__m256d positions) {
+    const __m256d biased = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(positions, _mm256_set1_pd(double(kSub))), _mm256_set1_pd(0.5)),
+        _mm256_set1_pd(kSnapBias));
+    return _mm_sub_epi32(_mm256_cvttpd_epi32(biased),
+                         _mm_set1_epi32(static_cast<int32_t>(kSnapBias)));
+}
+
+// Shading with a choice of filter or any plane besides z and the wrapped
+// texture coordinates takes one triangle at a time.
+inline bool OnlyWrapped(const DrawState& state, const Shading& sh) {
+    return sh.wrappedUv && !sh.gouraud && state.minify.linear == state.magnify.linear;
+}
+
 } // namespace
 
 bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
@@ -163,36 +191,16 @@ bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const Triangl
     // Vertex k of both triangles: x and y of the first, then of the second.
     const __m256d positions[3] = {PositionsOf(a.v[0], b.v[0]), PositionsOf(a.v[1], b.v[1]),
                                   PositionsOf(a.v[2], b.v[2])};
-    // NaN and infinities fail the comparison as well.
-    __m256d inside = _mm256_set1_pd(-1.0);
-    for (const __m256d& p : positions)
-        inside = _mm256_and_pd(inside, _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), p),
-                                                     _mm256_set1_pd(kGuardBand), _CMP_LE_OQ));
-    if (_mm256_movemask_pd(inside) != 0xF)
+    if (!InsideGuardBand(positions))
         return false;
-    // SnapFloat() of each coordinate: scaling a float by 16 is exact in
-    // float and double alike.
-    __m128i snapped[3];
-    for (int k = 0; k < 3; ++k) {
-        const __m256d biased =
-            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(positions[k], _mm256_set1_pd(double(kSub))),
-                                        _mm256_set1_pd(0.5)),
-                          _mm256_set1_pd(kSnapBias));
-        snapped[k] = _mm_sub_epi32(_mm256_cvttpd_epi32(biased),
-                                   _mm_set1_epi32(static_cast<int32_t>(kSnapBias)));
-    }
+    const __m128i snapped[3] = {Snap(positions[0]), Snap(positions[1]), Snap(positions[2])};
     RasterPair(state, snapped, outA, outB);
     Shading &sa = outA.shading, &sb = outB.shading;
     if (outA.count)
         ShadingFlags(state, a.v, a.flatColor, sa);
     if (outB.count)
         ShadingFlags(state, b.v, b.flatColor, sb);
-    // Shading with a choice of filter or any plane besides z and the wrapped
-    // texture coordinates takes one triangle at a time.
-    auto onlyWrapped = [&](const Shading& sh) {
-        return sh.wrappedUv && !sh.gouraud && state.minify.linear == state.magnify.linear;
-    };
-    if (outA.count && outB.count && onlyWrapped(sa) && onlyWrapped(sb) &&
+    if (outA.count && outB.count && OnlyWrapped(state, sa) && OnlyWrapped(state, sb) &&
         PairPlanesAvx2(state, a, b, sa, sb))
         return true;
     if (outA.count)
@@ -255,6 +263,60 @@ bool PairPlanesAvx2(const DrawState& state, const TriangleInput& a, const Triang
     sa.sv = {r[1], x[1], y[1]};
     sb.su = {r[2], x[2], y[2]};
     sb.sv = {r[3], x[3], y[3]};
+    return true;
+}
+
+bool SetupBoxPairAvx2(const DrawState& state, const TLVertex fan[4], BoxPair& out) {
+    const __m256d positions[2] = {PositionsOf(&fan[0], &fan[1]), PositionsOf(&fan[2], &fan[3])};
+    if (!InsideGuardBand(positions))
+        return false;
+    alignas(16) int32_t xy[8]; // x, y of each vertex
+    _mm_store_si128(reinterpret_cast<__m128i*>(xy), Snap(positions[0]));
+    _mm_store_si128(reinterpret_cast<__m128i*>(xy + 4), Snap(positions[1]));
+    const int64_t X[4] = {xy[0], xy[2], xy[4], xy[6]}, Y[4] = {xy[1], xy[3], xy[5], xy[7]};
+    // Its sides, in fan order, alternate between horizontal and vertical.
+    if (!(Y[0] == Y[1] && X[1] == X[2] && Y[2] == Y[3] && X[3] == X[0]) &&
+        !(X[0] == X[1] && Y[1] == Y[2] && X[2] == X[3] && Y[3] == Y[0]))
+        return false;
+    // The triangles (0, 1, 2) and (0, 2, 3) wind the same way, and each
+    // spans the rectangle: both have its box.
+    const int64_t twiceArea = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (twiceArea == 0)
+        return false;
+    const bool clockwise = twiceArea > 0;
+    if ((state.cull == kCullCW && clockwise) || (state.cull == kCullCCW && !clockwise))
+        return false;
+    const Rect& clip = state.clip;
+    const int64_t left = std::min(X[0], X[2]), right = std::max(X[0], X[2]);
+    const int64_t top = std::min(Y[0], Y[2]), bottom = std::max(Y[0], Y[2]);
+    out.x0 = static_cast<int32_t>(std::max<int64_t>(CeilPixel(left), clip.left));
+    out.x1 = static_cast<int32_t>(std::min<int64_t>(LastPixelBefore(right), clip.right - 1));
+    out.y0 = static_cast<int32_t>(std::max<int64_t>(CeilPixel(top), clip.top));
+    out.y1 = static_cast<int32_t>(std::min<int64_t>(LastPixelBefore(bottom), clip.bottom - 1));
+    if (out.x0 > out.x1 || out.y0 > out.y1)
+        return false;
+
+    const TriangleInput a{{&fan[0], &fan[1], &fan[2]}, fan[1].color};
+    const TriangleInput b{{&fan[0], &fan[2], &fan[3]}, fan[2].color};
+    Shading &sa = out.first, &sb = out.second;
+    for (Shading* sh : {&sa, &sb})
+        sh->clockwise = clockwise, sh->xref = out.x0, sh->yref = out.y0;
+    ShadingFlags(state, a.v, a.flatColor, sa);
+    ShadingFlags(state, b.v, b.flatColor, sb);
+    // As a draw pairs its triangles.
+    if (sa.perspective != sb.perspective || sa.gouraud != sb.gouraud || !OnlyWrapped(state, sa) ||
+        !OnlyWrapped(state, sb) || !PairPlanesAvx2(state, a, b, sa, sb))
+        return false;
+
+    // The first in clockwise order is (0, 1, 2), whose third edge runs from
+    // 2 to 0, or (0, 2, 1), whose first runs from 0 to 2: EdgeFunctions().
+    const int from = clockwise ? 2 : 0, to = clockwise ? 0 : 2;
+    const int64_t dx = X[to] - X[from], dy = Y[to] - Y[from];
+    const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+    out.e = dx * (int64_t{out.y0} * kSub - Y[from]) - dy * (int64_t{out.x0} * kSub - X[from]) -
+            (topLeft ? 0 : 1);
+    out.ex = -dy * kSub;
+    out.ey = dx * kSub;
     return true;
 }
 

@@ -214,12 +214,12 @@ template <class V, bool kPair, int kEdges>
 }
 
 // Two triangles that fill their box exactly (FillsBox), at one depth `z`
-// throughout or without a depth test; `sharedEdge` tells them apart.
+// throughout or without a depth test; the edge they share tells them apart.
 template <class V>
-[[gnu::noinline]] void ShadeFastBox(const DrawState& st, const Edges<6>& g, int sharedEdge,
-                                    const Shading& a, const Shading& b, uint32_t z) {
-    const int shared[1] = {sharedEdge};
-    WalkFast<V, true, SharedEdgeCoverage<V>>(st, g, shared, a, b,
+[[gnu::noinline]] void ShadeFastBox(const DrawState& st, const Edges<1>& shared, const Shading& a,
+                                    const Shading& b, uint32_t z) {
+    const int edges[1] = {0};
+    WalkFast<V, true, SharedEdgeCoverage<V>>(st, shared, edges, a, b,
                                              ConstantDepth<V, kFastRows<V>>(st, z));
 }
 
