@@ -20,16 +20,9 @@
 namespace zv::raster::detail {
 namespace {
 
-// PeriodFraction() of every lane, as PeriodFractions() of setup_sse2.cpp:
-// below 2^51 adding and taking away 1.5 * 2^52 rounds to a whole number, which
-// the floor corrects; the whole number shows in the low bits of its sum with
-// 2^52.
-[[gnu::always_inline]] inline __m256d Floor(__m256d x) {
-    const __m256d round = _mm256_set1_pd(6755399441055744.0);
-    const __m256d r = _mm256_sub_pd(_mm256_add_pd(x, round), round);
-    return _mm256_sub_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, x, _CMP_GT_OQ), _mm256_set1_pd(1.0)));
-}
-
+// PeriodFraction() of every lane, as PeriodFractions() of setup_sse2.cpp,
+// with the floor in one instruction: the whole number shows in the low bits
+// of its sum with 2^52 (a -0 from the floor becomes +0 there).
 [[gnu::always_inline]] inline __m128i PeriodFractions4(__m256d v) {
     const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
     if (_mm256_movemask_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(2251799813685248.0),
@@ -40,9 +33,10 @@ namespace {
             static_cast<int>(PeriodFraction(lanes[0])), static_cast<int>(PeriodFraction(lanes[1])),
             static_cast<int>(PeriodFraction(lanes[2])), static_cast<int>(PeriodFraction(lanes[3])));
     }
-    __m256d fraction = _mm256_mul_pd(_mm256_sub_pd(v, Floor(v)), _mm256_set1_pd(4294967296.0));
-    __m256i bits =
-        _mm256_castpd_si256(_mm256_add_pd(Floor(fraction), _mm256_set1_pd(4503599627370496.0)));
+    __m256d fraction =
+        _mm256_mul_pd(_mm256_sub_pd(v, _mm256_floor_pd(v)), _mm256_set1_pd(4294967296.0));
+    __m256i bits = _mm256_castpd_si256(
+        _mm256_add_pd(_mm256_floor_pd(fraction), _mm256_set1_pd(4503599627370496.0)));
     // The low half of each 64-bit lane, in order.
     return _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(bits, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
@@ -303,9 +297,9 @@ bool SetupBoxPairAvx2(const DrawState& state, const TLVertex fan[4], BoxPair& ou
         sh->clockwise = clockwise, sh->xref = out.x0, sh->yref = out.y0;
     ShadingFlags(state, a.v, a.flatColor, sa);
     ShadingFlags(state, b.v, b.flatColor, sb);
-    // As a draw pairs its triangles.
-    if (sa.perspective != sb.perspective || sa.gouraud != sb.gouraud || !OnlyWrapped(state, sa) ||
-        !OnlyWrapped(state, sb) || !PairPlanesAvx2(state, a, b, sa, sb))
+    // Neither is then shaded in perspective nor by its vertices' colours, so
+    // a draw would pair them.
+    if (!OnlyWrapped(state, sa) || !OnlyWrapped(state, sb) || !PairPlanesAvx2(state, a, b, sa, sb))
         return false;
 
     // The first in clockwise order is (0, 1, 2), whose third edge runs from
