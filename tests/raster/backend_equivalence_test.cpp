@@ -18,13 +18,25 @@ struct Frame {
     Frame(int w, int h) : target(w, h, PixelFormat::XRGB8888), depth(w, h, PixelFormat::Z16) {}
 };
 
-std::unique_ptr<Frame> render_program_frame(Backend backend, int w, int h, int phase) {
+// With `packed` the texture's rows follow one another, 256 bytes apart, as
+// in the program's own texture surface.
+std::unique_ptr<Frame> render_program_frame(Backend backend, int w, int h, int phase,
+                                            bool packed = false) {
     static FrameTexture texture;
+    static const std::vector<uint8_t> rows = [] {
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < 256; ++y)
+            bytes.insert(bytes.end(), texture.image.row(y), texture.image.row(y) + 256);
+        return bytes;
+    }();
+    Texture sampled = texture.texture;
+    if (packed)
+        sampled.surface.pixels = const_cast<uint8_t*>(rows.data()), sampled.surface.pitch = 256;
     auto frame = std::make_unique<Frame>(w, h);
     Device device(backend, frame->target.surface(), nullptr, &frame->depth.surface());
     device.Clear({0, 0, w, h}, kClearTarget | kClearZBuffer, 0xFFFFFFFFu, 1.0f);
     set_frame_states(device);
-    device.SetTexture(&texture.texture);
+    device.SetTexture(&sampled);
     draw_frame(device, phase);
     return frame;
 }
@@ -57,12 +69,14 @@ TEST(BackendEquivalence, ProgramFrameAt640x480) {
         EXPECT_EQ(reference->target.at(600, 400), 0xFFFFFFu);
         EXPECT_EQ(reference->depth.at(100, 100), 0u);
         EXPECT_EQ(reference->depth.at(600, 400), 0xFFFFu);
-        for (Backend b : kVectorBackends) {
-            auto other = render_program_frame(b, 640, 480, phase);
-            EXPECT_EQ(reference->target.pixels(), other->target.pixels()) << backend_name(b);
-            EXPECT_EQ(reference->depth.pixels(), other->depth.pixels()) << backend_name(b);
-            EXPECT_TRUE(other->target.guard_intact());
-        }
+        for (Backend b : kVectorBackends)
+            for (bool packed : {false, true}) {
+                auto other = render_program_frame(b, 640, 480, phase, packed);
+                EXPECT_EQ(reference->target.pixels(), other->target.pixels())
+                    << backend_name(b) << (packed ? ", packed texture" : "");
+                EXPECT_EQ(reference->depth.pixels(), other->depth.pixels()) << backend_name(b);
+                EXPECT_TRUE(other->target.guard_intact());
+            }
     }
 }
 
@@ -78,6 +92,7 @@ struct Scene {
     Rect viewport;
     std::vector<size_t> batches;    // vertices per draw call; all in one when empty
     bool texture_bottom_up = false; // the texture's rows stored last first
+    bool texture_packed = false;    // rows one after another, as a surface of its own keeps them
 };
 
 Scene random_scene(std::mt19937& rng) {
@@ -168,6 +183,15 @@ Rendered render(const Scene& s, Backend backend) {
         for (int x = 0; x < s.texture_width; ++x)
             texels.set(x, y, static_cast<uint32_t>(rng()));
     Texture texture{texels.surface(), &texture_palette};
+    std::vector<uint8_t> packed;
+    if (s.texture_packed) {
+        Surface& t = texture.surface;
+        const int row_bytes = t.width * BytesPerPixel(t.format);
+        for (int y = 0; y < t.height; ++y)
+            packed.insert(packed.end(), texels.row(y), texels.row(y) + row_bytes);
+        t.pixels = packed.data();
+        t.pitch = row_bytes;
+    }
     if (s.texture_bottom_up) {
         Surface& t = texture.surface;
         t.pixels = texels.row(t.height - 1);
@@ -320,10 +344,22 @@ Scene axis_aligned_quads(std::mt19937& rng, int round) {
     return s;
 }
 
+// Two rounds in five sample an 8-bit texture of power-of-two size, packed
+// as in a surface of its own, mostly under depths that cannot fail: the
+// vectorised backends' quickest walk.
 TEST(BackendEquivalence, AxisAlignedQuadsWithRandomStates) {
     std::mt19937 rng(31);
-    for (int round = 0; round < 500; ++round)
-        ASSERT_TRUE(backends_agree(axis_aligned_quads(rng, round))) << "round " << round;
+    for (int round = 0; round < 500; ++round) {
+        Scene s = axis_aligned_quads(rng, round);
+        if (round % 5 < 2) {
+            s.texture_packed = true;
+            s.texture_format = PixelFormat::Pal8;
+            s.texture_width = 16 << (rng() % 3 * 2), s.texture_height = 32 << (rng() % 2);
+            if (rng() % 4)
+                s.states.push_back({kZFunc, rng() % 2 ? kCmpAlways : kCmpLessEqual});
+        }
+        ASSERT_TRUE(backends_agree(s)) << "round " << round;
+    }
 }
 
 // Textures whose rows go up in memory (a negative pitch): the fast paths

@@ -152,7 +152,7 @@ private:
 };
 
 // A 16-bit depth buffer, or none, under triangles at one depth throughout.
-template <class V, int kRows> class ConstantDepth {
+template <class V, int kRows, bool kWritesOnly = false> class ConstantDepth {
     using I = typename V::I;
     using Memory = TileMemory<V, kRows>;
 
@@ -162,8 +162,11 @@ public:
           func_(st.depthFunc), write_(st.depthWrite), sure_(DepthSure(func_, z == 0, z == 0xFFFF)),
           z_(V::Set(static_cast<int32_t>(z))), packed_(V::Pack16(z_)) {}
 
+    // A buffer written and never failing; kWritesOnly takes it for granted.
+    bool WritesOnly() const { return base_ && sure_ && write_; }
+
     [[gnu::always_inline]] void Row(int32_t y, bool secondRow) {
-        if (!base_)
+        if (!kWritesOnly && !base_)
             return;
         line_ = reinterpret_cast<uint16_t*>(base_ + static_cast<ptrdiff_t>(y) * pitch_);
         line2_ = secondRow
@@ -172,10 +175,10 @@ public:
     }
 
     // Whether Test() can take lanes away; without, Locate() is all a tile needs.
-    bool Tests() const { return base_ && !sure_; }
+    bool Tests() const { return !kWritesOnly && base_ && !sure_; }
 
     [[gnu::always_inline]] void Locate(int32_t xs, DepthTile<V>& t) const {
-        if (base_)
+        if (kWritesOnly || base_)
             t.p = line_ + xs, t.p2 = line2_ + xs;
     }
 
@@ -186,7 +189,7 @@ public:
     }
 
     [[gnu::always_inline]] void Store(const DepthTile<V>& t, I mask, bool whole) const {
-        if (!base_ || !write_)
+        if (!kWritesOnly && (!base_ || !write_))
             return;
         if (whole)
             Memory::StorePacked16(t.p, t.p2, packed_);

@@ -47,7 +47,7 @@ bool FastPathEligible(const DrawState& st, const Shading& a, const Shading& b) {
 // fractions of its size, so a power-of-two size takes a shift. Offsets run
 // from the row lowest in memory, so they are never negative, whichever way
 // the rows go, and index without sign extension.
-template <class V> class Texels {
+template <class V, bool kPalettedPowerOfTwo = false> class Texels {
     using I = typename V::I;
 
 public:
@@ -61,7 +61,15 @@ public:
                           ? __builtin_ctz(static_cast<uint32_t>(t.pitch))
                           : -1) {}
 
+    // 8-bit texels, with sides and pitch powers of two: the usual texture,
+    // which kPalettedPowerOfTwo fetches without a choice at each tile.
+    bool PalettedPowerOfTwo() const { return palette_ && shiftU_ && shiftV_ && pitchShift_ >= 0; }
+
     [[gnu::always_inline]] I Fetch(I su, I sv) const {
+        if constexpr (kPalettedPowerOfTwo)
+            return V::Lookup2(
+                palette_, pixels_,
+                V::Add(V::Sll(V::Srl(sv, shiftV_), pitchShift_), V::Srl(su, shiftU_)));
         const I i = shiftU_ ? V::Srl(su, shiftU_) : V::Mulhi(su, V::Set(width_));
         const I j = shiftV_ ? V::Srl(sv, shiftV_) : V::Mulhi(sv, V::Set(height_));
         const I row = pitchShift_ >= 0 ? V::Sll(j, pitchShift_)
@@ -119,8 +127,8 @@ template <class V> struct SharedEdgeCoverage {
 
 // The tile walker's visitor: coverage, depth, texel, store. The stepped
 // values are the coverage's edges, then su and sv of the first triangle and,
-// for pairs, of the second.
-template <class V, bool kPair, class Coverage, class Depth> class FastTiles {
+// for pairs, of the second. kUsual fixes the usual texture and target.
+template <class V, bool kPair, class Coverage, class Depth, bool kUsual = false> class FastTiles {
     using I = typename V::I;
     static constexpr int kAllLanes = (1 << V::N) - 1;
     static constexpr int kU = Coverage::kEdges;
@@ -174,13 +182,13 @@ private:
         depth_.Store(d, mask, whole);
     }
 
-    const Texels<V> texels_;
+    const Texels<V, kUsual> texels_;
     Depth depth_;
-    TileColourStore<V, kFastRows<V>> colour_;
+    TileColourStore<V, kFastRows<V>, kUsual> colour_;
 };
 
 // Walks the box x0..x1, y0..y1 with the coverage's edges `edges` of `g`.
-template <class V, bool kPair, class Coverage, class Depth, int kEdges>
+template <class V, bool kPair, class Coverage, bool kUsual = false, class Depth, int kEdges>
 [[gnu::always_inline]] inline void WalkFast(const DrawState& st, const Edges<kEdges>& g,
                                             const int (&edges)[Coverage::kEdges], const Shading& a,
                                             const Shading& b, const Depth& depth) {
@@ -196,7 +204,7 @@ template <class V, bool kPair, class Coverage, class Depth, int kEdges>
         s.SetCoordinate(kU + 2, b.su, b, g.x0, g.y0, lanes);
         s.SetCoordinate(kU + 3, b.sv, b, g.x0, g.y0, lanes);
     }
-    FastTiles<V, kPair, Coverage, Depth> visit(st, depth);
+    FastTiles<V, kPair, Coverage, Depth, kUsual> visit(st, depth);
     WalkTiles<V, kRows>(g.x0, g.y0, g.x1, g.y1, st.rowWidth, lanes, s, visit);
 }
 
@@ -215,12 +223,20 @@ template <class V, bool kPair, int kEdges>
 
 // Two triangles that fill their box exactly (FillsBox), at one depth `z`
 // throughout or without a depth test; the edge they share tells them apart.
+// The usual state, an 8-bit texture of power-of-two size into a 32-bit
+// target over depths that are written and never fail, is walked without a
+// choice at each tile: that saves a tenth of the walk.
 template <class V>
 [[gnu::noinline]] void ShadeFastBox(const DrawState& st, const Edges<1>& shared, const Shading& a,
                                     const Shading& b, uint32_t z) {
+    constexpr int kRows = kFastRows<V>;
     const int edges[1] = {0};
-    WalkFast<V, true, SharedEdgeCoverage<V>>(st, shared, edges, a, b,
-                                             ConstantDepth<V, kFastRows<V>>(st, z));
+    const ConstantDepth<V, kRows> depth(st, z);
+    if (Texels<V>(st.texture).PalettedPowerOfTwo() && st.target.format == PixelFormat::XRGB8888 &&
+        depth.WritesOnly())
+        return WalkFast<V, true, SharedEdgeCoverage<V>, true>(st, shared, edges, a, b,
+                                                              ConstantDepth<V, kRows, true>(st, z));
+    WalkFast<V, true, SharedEdgeCoverage<V>>(st, shared, edges, a, b, depth);
 }
 
 } // namespace

@@ -143,9 +143,10 @@ private:
     const Blender<V> blend_;
 };
 
-// The fast paths' store: a tile's texels into an XRGB8888 or RGB565 target.
-// A whole tile needs nothing of what was there.
-template <class V, int kRows> class TileColourStore {
+// The fast paths' store: a tile's texels into an XRGB8888 or RGB565 target,
+// or with kXrgbOnly into the first alone. A whole tile needs nothing of what
+// was there.
+template <class V, int kRows, bool kXrgbOnly = false> class TileColourStore {
     using I = typename V::I;
     using Memory = TileMemory<V, kRows>;
 
@@ -160,7 +161,7 @@ public:
     }
 
     [[gnu::always_inline]] void Store(int32_t xs, I texel, I mask, bool whole) const {
-        if (target565_) {
+        if (!kXrgbOnly && target565_) {
             uint16_t* p = reinterpret_cast<uint16_t*>(line_) + xs;
             uint16_t* p2 = reinterpret_cast<uint16_t*>(line2_) + xs;
             I out = Pack565<V>(texel);
