@@ -422,20 +422,22 @@ bool Device::Draw(uint32_t primitive, const TLVertex* v, size_t count) {
     if (!context_->drawable || count < 3)
         return true;
     const DrawState& st = context_->state;
-    const Rect drawn = DrawnArea(v, count, st.clip);
+    // A quad on an axis-aligned rectangle, the commonest fan, needs neither
+    // the general pairing nor a search for the edge its triangles share, and
+    // nothing of it is drawn outside its box, whichever way it is drawn.
+    BoxPair* const box = backend_ == Backend::Avx2 && primitive == kTriangleFan && count == 4 &&
+                                 SetupBoxPairAvx2(st, v, context_->boxPair)
+                             ? &context_->boxPair
+                             : nullptr;
+    const Rect drawn =
+        box ? Rect{box->x0, box->y0, box->x1 + 1, box->y1 + 1} : DrawnArea(v, count, st.clip);
     if (Empty(batch_) || !Region::Join(batch_, drawn)) {
         FlushDrawn();
         batch_ = drawn;
     }
     batchWroteDepth_ = batchWroteDepth_ || st.depthWrite;
-
-    // A quad on an axis-aligned rectangle, the commonest fan, needs neither
-    // the general pairing nor a search for the edge its triangles share.
-    if (backend_ == Backend::Avx2 && primitive == kTriangleFan && count == 4) {
-        BoxPair& box = context_->boxPair;
-        if (SetupBoxPairAvx2(st, v, box) && RasteriseBoxPairAvx2(st, box))
-            return true;
-    }
+    if (box && RasteriseBoxPairAvx2(st, *box))
+        return true;
 
     RasteriseFn rasterise = RasteriseReference;
     RasterisePairFn rasterisePair = nullptr;

@@ -178,34 +178,9 @@ inline bool OnlyWrapped(const DrawState& state, const Shading& sh) {
     return sh.wrappedUv && !sh.gouraud && state.minify.linear == state.magnify.linear;
 }
 
-} // namespace
-
-bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
-                   SetUp& outA, SetUp& outB) {
-    // Vertex k of both triangles: x and y of the first, then of the second.
-    const __m256d positions[3] = {PositionsOf(a.v[0], b.v[0]), PositionsOf(a.v[1], b.v[1]),
-                                  PositionsOf(a.v[2], b.v[2])};
-    if (!InsideGuardBand(positions))
-        return false;
-    const __m128i snapped[3] = {Snap(positions[0]), Snap(positions[1]), Snap(positions[2])};
-    RasterPair(state, snapped, outA, outB);
-    Shading &sa = outA.shading, &sb = outB.shading;
-    if (outA.count)
-        ShadingFlags(state, a.v, a.flatColor, sa);
-    if (outB.count)
-        ShadingFlags(state, b.v, b.flatColor, sb);
-    if (outA.count && outB.count && OnlyWrapped(state, sa) && OnlyWrapped(state, sb) &&
-        PairPlanesAvx2(state, a, b, sa, sb))
-        return true;
-    if (outA.count)
-        BuildPlanes(state, a.v, sa);
-    if (outB.count)
-        BuildPlanes(state, b.v, sb);
-    return true;
-}
-
-bool PairPlanesAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
-                    Shading& sa, Shading& sb) {
+// PairPlanesAvx2(), inline in the set-ups, whose other work it then overlaps.
+[[gnu::always_inline]] inline bool PairPlanes(const DrawState& state, const TriangleInput& a,
+                                              const TriangleInput& b, Shading& sa, Shading& sb) {
     const TLVertex* const* p = a.v;
     const TLVertex* const* q = b.v;
     auto pair = [](double first, double second) { return _mm_setr_pd(first, second); };
@@ -260,6 +235,37 @@ bool PairPlanesAvx2(const DrawState& state, const TriangleInput& a, const Triang
     return true;
 }
 
+} // namespace
+
+bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
+                   SetUp& outA, SetUp& outB) {
+    // Vertex k of both triangles: x and y of the first, then of the second.
+    const __m256d positions[3] = {PositionsOf(a.v[0], b.v[0]), PositionsOf(a.v[1], b.v[1]),
+                                  PositionsOf(a.v[2], b.v[2])};
+    if (!InsideGuardBand(positions))
+        return false;
+    const __m128i snapped[3] = {Snap(positions[0]), Snap(positions[1]), Snap(positions[2])};
+    RasterPair(state, snapped, outA, outB);
+    Shading &sa = outA.shading, &sb = outB.shading;
+    if (outA.count)
+        ShadingFlags(state, a.v, a.flatColor, sa);
+    if (outB.count)
+        ShadingFlags(state, b.v, b.flatColor, sb);
+    if (outA.count && outB.count && OnlyWrapped(state, sa) && OnlyWrapped(state, sb) &&
+        PairPlanes(state, a, b, sa, sb))
+        return true;
+    if (outA.count)
+        BuildPlanes(state, a.v, sa);
+    if (outB.count)
+        BuildPlanes(state, b.v, sb);
+    return true;
+}
+
+bool PairPlanesAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
+                    Shading& sa, Shading& sb) {
+    return PairPlanes(state, a, b, sa, sb);
+}
+
 bool SetupBoxPairAvx2(const DrawState& state, const TLVertex fan[4], BoxPair& out) {
     const __m256d positions[2] = {PositionsOf(&fan[0], &fan[1]), PositionsOf(&fan[2], &fan[3])};
     if (!InsideGuardBand(positions))
@@ -299,7 +305,7 @@ bool SetupBoxPairAvx2(const DrawState& state, const TLVertex fan[4], BoxPair& ou
     ShadingFlags(state, b.v, b.flatColor, sb);
     // Neither is then shaded in perspective nor by its vertices' colours, so
     // a draw would pair them.
-    if (!OnlyWrapped(state, sa) || !OnlyWrapped(state, sb) || !PairPlanesAvx2(state, a, b, sa, sb))
+    if (!OnlyWrapped(state, sa) || !OnlyWrapped(state, sb) || !PairPlanes(state, a, b, sa, sb))
         return false;
 
     // The first in clockwise order is (0, 1, 2), whose third edge runs from
