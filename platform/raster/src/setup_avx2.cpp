@@ -308,15 +308,15 @@ bool SetupBoxPairAvx2(const DrawState& state, const TLVertex fan[4], BoxPair& ou
     if (!OnlyWrapped(state, sa) || !OnlyWrapped(state, sb) || !PairPlanes(state, a, b, sa, sb))
         return false;
 
-    // The first in clockwise order is (0, 1, 2), whose third edge runs from
-    // 2 to 0, or (0, 2, 1), whose first runs from 0 to 2: EdgeFunctions().
-    const int from = clockwise ? 2 : 0, to = clockwise ? 0 : 2;
-    const int64_t dx = X[to] - X[from], dy = Y[to] - Y[from];
-    const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-    out.e = dx * (int64_t{out.y0} * kSub - Y[from]) - dy * (int64_t{out.x0} * kSub - X[from]) -
-            (topLeft ? 0 : 1);
-    out.ex = -dy * kSub;
-    out.ey = dx * kSub;
+    // The first triangle's edges in clockwise order, (0, 1, 2) or (0, 2, 1):
+    // the diagonal is the third, from 2 to 0, or the first, from 0 to 2.
+    RasterTriangle t;
+    t.x0 = out.x0, t.y0 = out.y0;
+    const int second = clockwise ? 1 : 2, third = clockwise ? 2 : 1;
+    const int64_t tx[3] = {X[0], X[second], X[third]}, ty[3] = {Y[0], Y[second], Y[third]};
+    EdgeFunctions(t, tx, ty);
+    const int diagonal = clockwise ? 2 : 0;
+    out.e = t.e[diagonal], out.ex = t.ex[diagonal], out.ey = t.ey[diagonal];
     return true;
 }
 
