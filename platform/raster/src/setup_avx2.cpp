@@ -7,7 +7,6 @@
 // so the bits are the same. Only reached after the CPU was checked for AVX2.
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -279,28 +278,17 @@ bool SetupBoxPairAvx2(const DrawState& state, const TLVertex fan[4], BoxPair& ou
         !(X[0] == X[1] && Y[1] == Y[2] && X[2] == X[3] && Y[3] == Y[0]))
         return false;
     // The triangles (0, 1, 2) and (0, 2, 3) wind the same way, and each
-    // spans the rectangle: both have its box.
-    const int64_t twiceArea = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (twiceArea == 0)
+    // spans the rectangle: the first's raster triangle gives both their box,
+    // winding and reference point.
+    Shading &sa = out.first, &sb = out.second;
+    RasterTriangle t;
+    if (!RasterSnapped(state, X, Y, sa, t))
         return false;
-    const bool clockwise = twiceArea > 0;
-    if ((state.cull == kCullCW && clockwise) || (state.cull == kCullCCW && !clockwise))
-        return false;
-    const Rect& clip = state.clip;
-    const int64_t left = std::min(X[0], X[2]), right = std::max(X[0], X[2]);
-    const int64_t top = std::min(Y[0], Y[2]), bottom = std::max(Y[0], Y[2]);
-    out.x0 = static_cast<int32_t>(std::max<int64_t>(CeilPixel(left), clip.left));
-    out.x1 = static_cast<int32_t>(std::min<int64_t>(LastPixelBefore(right), clip.right - 1));
-    out.y0 = static_cast<int32_t>(std::max<int64_t>(CeilPixel(top), clip.top));
-    out.y1 = static_cast<int32_t>(std::min<int64_t>(LastPixelBefore(bottom), clip.bottom - 1));
-    if (out.x0 > out.x1 || out.y0 > out.y1)
-        return false;
+    sb.clockwise = sa.clockwise, sb.xref = sa.xref, sb.yref = sa.yref;
+    out.x0 = t.x0, out.y0 = t.y0, out.x1 = t.x1, out.y1 = t.y1;
 
     const TriangleInput a{{&fan[0], &fan[1], &fan[2]}, fan[1].color};
     const TriangleInput b{{&fan[0], &fan[2], &fan[3]}, fan[2].color};
-    Shading &sa = out.first, &sb = out.second;
-    for (Shading* sh : {&sa, &sb})
-        sh->clockwise = clockwise, sh->xref = out.x0, sh->yref = out.y0;
     ShadingFlags(state, a.v, a.flatColor, sa);
     ShadingFlags(state, b.v, b.flatColor, sb);
     // Neither is then shaded in perspective nor by its vertices' colours, so
@@ -308,14 +296,9 @@ bool SetupBoxPairAvx2(const DrawState& state, const TLVertex fan[4], BoxPair& ou
     if (!OnlyWrapped(state, sa) || !OnlyWrapped(state, sb) || !PairPlanes(state, a, b, sa, sb))
         return false;
 
-    // The first triangle's edges in clockwise order, (0, 1, 2) or (0, 2, 1):
-    // the diagonal is the third, from 2 to 0, or the first, from 0 to 2.
-    RasterTriangle t;
-    t.x0 = out.x0, t.y0 = out.y0;
-    const int second = clockwise ? 1 : 2, third = clockwise ? 2 : 1;
-    const int64_t tx[3] = {X[0], X[second], X[third]}, ty[3] = {Y[0], Y[second], Y[third]};
-    EdgeFunctions(t, tx, ty);
-    const int diagonal = clockwise ? 2 : 0;
+    // In clockwise order the first is (0, 1, 2), whose third edge runs from
+    // 2 to 0 along the diagonal, or (0, 2, 1), whose first runs from 0 to 2.
+    const int diagonal = sa.clockwise ? 2 : 0;
     out.e = t.e[diagonal], out.ex = t.ex[diagonal], out.ey = t.ey[diagonal];
     return true;
 }
