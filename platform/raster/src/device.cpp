@@ -45,13 +45,6 @@ bool Usable(const Surface& s) {
     return s.pixels && s.width > 0 && s.height > 0 && pitch >= rowBytes;
 }
 
-Rect Intersect(const Rect& a, const Rect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
-bool Empty(const Rect& r) {
-    return r.left >= r.right || r.top >= r.bottom;
-}
 Rect Bounds(const Surface& s) {
     return {0, 0, s.width, s.height};
 }
@@ -208,15 +201,6 @@ void FillRect(const Surface& s, const Rect& r, uint32_t value) {
 bool Contains(const Rect& outer, const Rect& inner) {
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
            outer.bottom >= inner.bottom;
-}
-
-Rect Union(const Rect& a, const Rect& b) {
-    if (Empty(a))
-        return b;
-    if (Empty(b))
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
 }
 
 // The pixels a draw of these vertices can touch, within `clip`: a pixel of

@@ -160,15 +160,6 @@ raster::Rect Intersect(const raster::Rect& area, const D3DRECT& r) {
             std::min<int32_t>(area.right, r.x2), std::min<int32_t>(area.bottom, r.y2)};
 }
 
-raster::Rect Intersect(const raster::Rect& a, const raster::Rect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
-
-bool Empty(const raster::Rect& r) {
-    return r.left >= r.right || r.top >= r.bottom;
-}
-
 // In the mono colour model a colour is an intensity, carried in blue.
 uint32_t MonoColour(uint32_t colour) {
     return (colour & 0xFF000000u) | (colour & 0xFFu) * 0x010101u;

@@ -211,13 +211,7 @@ raster::Rect Surface::LoggedWritesSince(uint64_t writes) const {
         return {0, 0, width_, height_};
     raster::Rect written{};
     for (uint64_t n = writes + 1; n <= writes_; ++n) {
-        const raster::Rect& area = writeLog_[n % kWriteLog];
-        written =
-            written.left >= written.right
-                ? area
-                : raster::Rect{std::min(written.left, area.left), std::min(written.top, area.top),
-                               std::max(written.right, area.right),
-                               std::max(written.bottom, area.bottom)};
+        written = raster::Union(written, writeLog_[n % kWriteLog]);
     }
     return written;
 }

@@ -80,6 +80,23 @@ struct Rect {
     int32_t left = 0, top = 0, right = 0, bottom = 0; // right/bottom exclusive
 };
 
+inline bool Empty(const Rect& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+inline Rect Intersect(const Rect& a, const Rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+// The smallest rectangle holding both; an empty one adds nothing.
+inline Rect Union(const Rect& a, const Rect& b) {
+    if (Empty(a))
+        return b;
+    if (Empty(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
 // A few rectangles that together cover a set of pixels; a rectangle that does
 // not fit is merged into the part it grows least.
 class Region {
@@ -88,7 +105,7 @@ public:
     // Neighbours in drawing order grow the last part, which costs little per
     // triangle.
     void Add(const Rect& r) {
-        if (r.left >= r.right || r.top >= r.bottom)
+        if (raster::Empty(r))
             return;
         if (count_ == 0 || !Join(parts_[count_ - 1], r))
             AddPart(r);
