@@ -10,6 +10,19 @@
 namespace zv::raster::detail {
 namespace {
 
+// Two triangles that fill the box of their shared edge, shaded from that
+// edge alone when they lie at one depth and the edge's values fit 32 bits;
+// false, with nothing drawn, otherwise.
+template <class V>
+bool ShadeBoxPair(const DrawState& st, const Edges<1>& shared, const Shading& sa,
+                  const Shading& sb) {
+    uint32_t z = 0;
+    if ((st.depthTest && !AtOneDepth(sa, sb, z)) || !Fits32(shared, 0, V::N))
+        return false;
+    ShadeFastBox<V>(st, shared, sa, sb, z);
+    return true;
+}
+
 // Pairs of triangles sharing an edge take a fast path when that edge is found
 // and the values the path steps fit 32 bits: only the shared edge when the
 // two fill their box, all of them otherwise.
@@ -19,13 +32,10 @@ bool RasteriseFastPair(const DrawState& st, const Edges<6>& g, const Shading& sa
     int order[5];
     if (!FindSharedEdge(g, order))
         return false;
-    uint32_t z = 0;
+    const int k = order[2];
     if (FillsBox(g, order, st.rowWidth, V::N / kFastRows<V>) &&
-        (!st.depthTest || AtOneDepth(sa, sb, z)) && Fits32(g, order[2], V::N)) {
-        const int k = order[2];
-        ShadeFastBox<V>(st, {g.x0, g.y0, g.x1, g.y1, {g.e[k]}, {g.ex[k]}, {g.ey[k]}}, sa, sb, z);
+        ShadeBoxPair<V>(st, {g.x0, g.y0, g.x1, g.y1, {g.e[k]}, {g.ex[k]}, {g.ey[k]}}, sa, sb))
         return true;
-    }
     if (!AllFit32(g, V::N))
         return false;
     Edges<5> shared;
@@ -37,15 +47,9 @@ bool RasteriseFastPair(const DrawState& st, const Edges<6>& g, const Shading& sa
 // A box pair, as RasteriseFastPair() shades the two triangles it stands for
 // when they fill their box; false, with nothing drawn, where it would not.
 template <class V> bool RasteriseBoxPair(const DrawState& st, const BoxPair& p) {
-    if (st.rowWidth < V::N || !FastPathEligible<V, true>(st, p.first, p.second) ||
-        !TilesStayInRow(p.x0, p.x1, st.rowWidth, V::N / kFastRows<V>))
-        return false;
-    const Edges<1> shared{p.x0, p.y0, p.x1, p.y1, {p.e}, {p.ex}, {p.ey}};
-    uint32_t z = 0;
-    if ((st.depthTest && !AtOneDepth(p.first, p.second, z)) || !Fits32(shared, 0, V::N))
-        return false;
-    ShadeFastBox<V>(st, shared, p.first, p.second, z);
-    return true;
+    return st.rowWidth >= V::N && FastPathEligible<V, true>(st, p.first, p.second) &&
+           TilesStayInRow(p.x0, p.x1, st.rowWidth, V::N / kFastRows<V>) &&
+           ShadeBoxPair<V>(st, {p.x0, p.y0, p.x1, p.y1, {p.e}, {p.ex}, {p.ey}}, p.first, p.second);
 }
 
 // Scans the union of the triangles' boxes in chunks of N lanes.
