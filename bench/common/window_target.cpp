@@ -2,7 +2,7 @@
 
 #include <platform/user.h>
 #include <platform_internal/display.h>
-#include <user/message_loop.h>
+#include <platform_testing/hooks.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -52,7 +52,7 @@ WindowTarget::WindowTarget(int width, int height) : width_(width), height_(heigh
     // Mapped, exposed and painted before the first frame.
     for (int i = 0; i < 200; ++i) {
         Pump();
-        zv::user::PlatformIdle();
+        zv::testing::PlatformIdle();
     }
     serverPid_ = ServerPid(x_);
     // The window stays put: asked once, not at every look at the screen.
@@ -70,8 +70,8 @@ WindowTarget::~WindowTarget() {
 
 void WindowTarget::Pump() {
     int exitCode = 0;
-    for (int i = 0; i < 100 && zv::user::MessageWaiting(); ++i)
-        zv::user::DispatchNextMessage(exitCode);
+    for (int i = 0; i < 100 && zv::testing::MessageWaiting(); ++i)
+        zv::testing::DispatchNextMessage(exitCode);
 }
 
 uint32_t WindowTarget::ShownLastPixel() const {

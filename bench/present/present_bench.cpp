@@ -6,7 +6,7 @@
 //   scripts/with-display.sh --size 4000x2300 build/bin/present_bench
 #include <platform_internal/display.h>
 #include <platform/user.h>
-#include <user/message_loop.h>
+#include <platform_testing/hooks.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,8 +26,8 @@ constexpr uint32_t kColours[] = {0x203040, 0xC08010};
 
 void Pump() {
     int exitCode = 0;
-    for (int i = 0; i < 100 && zv::user::MessageWaiting(); ++i)
-        zv::user::DispatchNextMessage(exitCode);
+    for (int i = 0; i < 100 && zv::testing::MessageWaiting(); ++i)
+        zv::testing::DispatchNextMessage(exitCode);
 }
 
 // A shown top-level window with the given client size, or null.
@@ -44,7 +44,7 @@ HWND OpenWindow(int width, int height) {
                                 height, nullptr, nullptr, nullptr, nullptr);
     for (int i = 0; i < 200 && hwnd != nullptr; ++i) {
         Pump();
-        zv::user::PlatformIdle();
+        zv::testing::PlatformIdle();
     }
     return hwnd;
 }

@@ -1,6 +1,6 @@
 // The debugger output channel and sleeping.
+#include <core/seams.h>
 #include <platform/kernel.h>
-#include <platform_testing/hooks.h>
 
 #include "core.h"
 
@@ -9,15 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
-
-namespace {
-
-std::function<void(std::string_view)>& DebugSink() {
-    static auto* sink = new std::function<void(std::string_view)>;
-    return *sink;
-}
-
-} // namespace
 
 void zv::core::WriteStandardError(std::string_view text) {
     const char* data = text.data();
@@ -37,10 +28,8 @@ void zv::core::WriteStandardError(std::string_view text) {
 void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
     if (lpOutputString == nullptr)
         return;
-    if (DebugSink()) {
-        DebugSink()(lpOutputString);
+    if (zv::core::seams::TakeDebugText(lpOutputString))
         return;
-    }
     // One write per call keeps each line whole when other output interleaves.
     zv::core::WriteStandardError(lpOutputString);
 }
@@ -51,11 +40,3 @@ void WINAPI Sleep(DWORD dwMilliseconds) {
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
 }
-
-namespace zv::testing {
-
-void SetDebugSink(std::function<void(std::string_view)> sink) {
-    DebugSink() = std::move(sink);
-}
-
-} // namespace zv::testing

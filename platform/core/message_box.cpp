@@ -1,7 +1,7 @@
-// The application message box: the toolkit's modal box, a test's recorder,
-// or standard error when there is no display.
+// The application message box: the toolkit's modal box, or standard error
+// when there is no display.
+#include <core/seams.h>
 #include <platform/afx.h>
-#include <platform_testing/hooks.h>
 
 #include "core.h"
 
@@ -13,27 +13,14 @@ namespace {
 
 constexpr char kCaption[] = "Zevra";
 
-zv::testing::MessageBoxPresenter& Presenter() {
-    static auto* presenter = new zv::testing::MessageBoxPresenter;
-    return *presenter;
-}
-
 } // namespace
 
 int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT nIDHelp) {
     const char* text = lpszText ? lpszText : "";
-    if (Presenter())
-        return Presenter()(text, nType, nIDHelp);
+    if (std::optional<int> answer = zv::core::seams::AnswerMessageBox(text, nType, nIDHelp))
+        return *answer;
     if (zv::backend::StartToolkit())
         return zv::backend::ShowMessageBox(text, kCaption, nType);
     zv::core::WriteStandardError(std::string(text) + "\n");
     return zv::backend::DefaultButton(nType);
 }
-
-namespace zv::testing {
-
-void SetMessageBoxPresenter(MessageBoxPresenter presenter) {
-    Presenter() = std::move(presenter);
-}
-
-} // namespace zv::testing

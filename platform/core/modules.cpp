@@ -1,7 +1,7 @@
 // Run-time module loading over the dynamic linker, with one table of loaded
 // modules for the whole process.
+#include <core/seams.h>
 #include <platform/kernel.h>
-#include <platform_testing/hooks.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -25,8 +25,6 @@ namespace {
 struct ModuleTable {
     HINSTANCE__ executable{dlopen(nullptr, RTLD_NOW), {}, 1};
     std::vector<std::unique_ptr<HINSTANCE__>> loaded;
-    std::string searchDir;
-    std::function<void(const zv::testing::LoaderEvent&)> observer;
 };
 
 // Never destroyed: modules may be freed from other objects' destructors at
@@ -36,10 +34,8 @@ ModuleTable& Modules() {
     return *table;
 }
 
-void Notify(zv::testing::LoaderCall call, std::string_view name, bool succeeded) {
-    if (Modules().observer)
-        Modules().observer({call, std::string(name), succeeded});
-}
+using zv::core::seams::LoaderCall;
+using zv::core::seams::LoaderDid;
 
 std::string ExecutableDir() {
     char buffer[PATH_MAX];
@@ -66,7 +62,7 @@ std::string ModuleFile(std::string_view name) {
         file.replace(file.size() - 4, 4, ".so");
     else if (file.find('.') == std::string::npos)
         file += ".so";
-    const std::string& dir = Modules().searchDir;
+    std::string dir = zv::core::seams::ModuleFolder();
     return (dir.empty() ? ExecutableDir() : dir) + "/" + file;
 }
 
@@ -93,7 +89,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
     // Every load holds one reference of the dynamic linker, given back by
     // the matching FreeLibrary, so both counts move together.
     void* native = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    Notify(zv::testing::LoaderCall::Load, path, native != nullptr);
+    LoaderDid(LoaderCall::Load, path, native != nullptr);
     if (native == nullptr)
         return nullptr;
     if (HINSTANCE__* module = FindByNative(native)) {
@@ -109,7 +105,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     if (reinterpret_cast<uintptr_t>(lpProcName) < 0x10000)
         return nullptr;
     void* symbol = IsModule(hModule) ? dlsym(hModule->native, lpProcName) : nullptr;
-    Notify(zv::testing::LoaderCall::Lookup, lpProcName, symbol != nullptr);
+    LoaderDid(LoaderCall::Lookup, lpProcName, symbol != nullptr);
     return reinterpret_cast<FARPROC>(symbol);
 }
 
@@ -125,7 +121,7 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     dlclose((*it)->native);
     if (--(*it)->references == 0)
         loaded.erase(it);
-    Notify(zv::testing::LoaderCall::Free, path, true);
+    LoaderDid(LoaderCall::Free, path, true);
     return TRUE;
 }
 
@@ -138,15 +134,3 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
             return module.get();
     return nullptr;
 }
-
-namespace zv::testing {
-
-void SetModuleSearchDir(const char* dir) {
-    Modules().searchDir = dir ? dir : "";
-}
-
-void SetLoaderObserver(std::function<void(const LoaderEvent&)> observer) {
-    Modules().observer = std::move(observer);
-}
-
-} // namespace zv::testing

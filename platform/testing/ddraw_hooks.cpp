@@ -4,7 +4,7 @@
 #include "ddraw/surface.h"
 #include "hardware/renderer.h"
 
-extern "C" HRESULT WINAPI ZvTestLoseSurface(IDirectDrawSurface* surface) {
+extern "C" ZV_MODULE_EXPORT HRESULT WINAPI ZvTestLoseSurface(IDirectDrawSurface* surface) {
     zv::ddraw::Surface* ours = zv::ddraw::Surface::From(surface);
     if (ours == nullptr)
         return DDERR_INVALIDOBJECT;
@@ -12,7 +12,7 @@ extern "C" HRESULT WINAPI ZvTestLoseSurface(IDirectDrawSurface* surface) {
     return DD_OK;
 }
 
-extern "C" HRESULT WINAPI ZvTestLoseHardwareContext() {
+extern "C" ZV_MODULE_EXPORT HRESULT WINAPI ZvTestLoseHardwareContext() {
     if (zv::hardware::Renderer::Current() == nullptr)
         return S_FALSE;
     zv::hardware::Renderer::LoseContext();

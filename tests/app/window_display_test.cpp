@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, ATickWhileAnotherWindowHasTheFocusDoesNothing) {
     for (int tick = 0; tick < 3; ++tick) {
         PostMessageA(hwnd, WM_NULL, 0, 0);
         dlg->OnFrameTick();
-        EXPECT_TRUE(zv::user::MessageWaiting()) << "tick " << tick;
+        EXPECT_TRUE(zv::testing::MessageWaiting()) << "tick " << tick;
     }
 
     EXPECT_EQ(Calls(), std::vector<std::string>{});

@@ -9,7 +9,6 @@
 #include <platform_testing/ddraw_hooks.h>
 #include <platform_testing/hooks.h>
 #include <platform/user.h>
-#include <user/message_loop.h>
 
 #include <gtest/gtest.h>
 

@@ -9,20 +9,20 @@ FakeDirectDrawCreateCall g_lastCall;
 }
 
 #ifndef WITHOUT_DirectDrawCreate
-extern "C" HRESULT WINAPI DirectDrawCreate(GUID* lpGUID, LPDIRECTDRAW* lplpDD,
-                                           IUnknown* pUnkOuter) {
+extern "C" ZV_MODULE_EXPORT HRESULT WINAPI DirectDrawCreate(GUID* lpGUID, LPDIRECTDRAW* lplpDD,
+                                                            IUnknown* pUnkOuter) {
     g_lastCall = {lpGUID, lplpDD, pUnkOuter};
     return kFakeDirectDrawCreateResult;
 }
 #endif
 
 #ifndef WITHOUT_DirectDrawEnumerateA
-extern "C" HRESULT WINAPI DirectDrawEnumerateA(LPDDENUMCALLBACKA, LPVOID) {
+extern "C" ZV_MODULE_EXPORT HRESULT WINAPI DirectDrawEnumerateA(LPDDENUMCALLBACKA, LPVOID) {
     return DD_OK;
 }
 #endif
 
 // What the last DirectDrawCreate was given.
-extern "C" FakeDirectDrawCreateCall FakeLastDirectDrawCreateCall() {
+extern "C" ZV_MODULE_EXPORT FakeDirectDrawCreateCall FakeLastDirectDrawCreateCall() {
     return g_lastCall;
 }

@@ -3,7 +3,6 @@
 #include <platform/afx.h>
 #include <platform_testing/hooks.h>
 
-#include <backend/toolkit.h>
 #include "stderr_capture.h"
 
 #include <fontconfig/fontconfig.h>
@@ -84,7 +83,7 @@ std::string FamilyFor(const char* face) {
 }
 
 TEST(MessageBox, DialogFacesResolveToTheJapaneseGothicFonts) {
-    ASSERT_TRUE(zv::backend::LoadFontAliases());
+    ASSERT_TRUE(zv::testing::LoadFontAliases());
     EXPECT_EQ(FamilyFor("ＭＳ Ｐゴシック"), "IPAPGothic");
     EXPECT_EQ(FamilyFor("MS PGothic"), "IPAPGothic");
     EXPECT_EQ(FamilyFor("ＭＳ ゴシック"), "IPAGothic");

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <platform/user.h>
-#include <user/message_loop.h>
+#include <platform_testing/hooks.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,9 +25,9 @@ inline bool PumpUntil(const std::function<bool()>& done,
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
-        for (int i = 0; i < 100 && zv::user::MessageWaiting(); ++i)
-            zv::user::DispatchNextMessage(exitCode);
-        zv::user::PlatformIdle();
+        for (int i = 0; i < 100 && zv::testing::MessageWaiting(); ++i)
+            zv::testing::DispatchNextMessage(exitCode);
+        zv::testing::PlatformIdle();
         std::this_thread::sleep_for(1ms);
     }
     return true;

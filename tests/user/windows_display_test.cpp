@@ -333,7 +333,7 @@ TEST_F(Windows, WaitMessageSleepsUntilSomethingIsWaitingAndLeavesItThere) {
     // A posted message: back at once, the message still there to be handled.
     PostMessageA(hwnd, WM_USER, 0, 0);
     WaitMessage();
-    EXPECT_TRUE(zv::user::MessageWaiting());
+    EXPECT_TRUE(zv::testing::MessageWaiting());
     EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_USER); }));
 
     // The focus given back on the server wakes the wait by itself; a move of
@@ -345,8 +345,8 @@ TEST_F(Windows, WaitMessageSleepsUntilSomethingIsWaitingAndLeavesItThere) {
     int exitCode = 0;
     while (GetFocus() != hwnd && std::chrono::steady_clock::now() - from < 30s) {
         WaitMessage();
-        while (zv::user::MessageWaiting())
-            zv::user::DispatchNextMessage(exitCode);
+        while (zv::testing::MessageWaiting())
+            zv::testing::DispatchNextMessage(exitCode);
     }
     EXPECT_EQ(GetFocus(), hwnd);
     EXPECT_LT(std::chrono::steady_clock::now() - from, 10s) << "woken by the guard alone";

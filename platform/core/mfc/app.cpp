@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <limits>
 
 namespace {
 
@@ -48,11 +47,6 @@ int CWinThread::Run() {
         idle = true;
         idleCount = 0;
     }
-}
-
-LONG zv::afx::NextIdleCount(LONG count) {
-    // A loop that idles for good must not run the count past its range.
-    return count < std::numeric_limits<LONG>::max() ? count + 1 : count;
 }
 
 BOOL CWinThread::OnIdle(LONG lCount) {

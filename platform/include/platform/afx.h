@@ -12,6 +12,8 @@
 
 #include <string>
 
+ZV_EXPORTS_BEGIN
+
 // The standard help command, routed from any window to the application.
 inline constexpr UINT ID_HELP = 0xE146;
 
@@ -299,3 +301,5 @@ inline BOOL AfxEnableControlContainer(COccManager* = nullptr) {
 // display the text goes to standard error and the first button's id is
 // returned.
 int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+
+ZV_EXPORTS_END

@@ -7,7 +7,10 @@
 
 #include <type_traits>
 
+// Declared where the class library exports it (afx.h).
+ZV_EXPORTS_BEGIN
 class CCmdTarget;
+ZV_EXPORTS_END
 
 // Marks message handlers in class declarations; nothing to the compiler.
 #define afx_msg

@@ -56,6 +56,7 @@ inline constexpr DWORD WHITENESS = 0x00FF0062;
 
 // Handles are opaque and checked on every call: a deleted, released or
 // foreign handle makes the call fail, never crash.
+ZV_EXPORTS_BEGIN
 extern "C" {
 
 // Device contexts of a window (null: the whole screen), given back with
@@ -100,6 +101,7 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
 // the file `name`. Null when there is none or it is unreadable.
 HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
 }
+ZV_EXPORTS_END
 
 static_assert(sizeof(PALETTEENTRY) == 4);
 static_assert(sizeof(RGBQUAD) == 4);

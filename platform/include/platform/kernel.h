@@ -15,6 +15,7 @@
 // The generic function type keeps that cast free of warnings.
 using FARPROC = void (*)();
 
+ZV_EXPORTS_BEGIN
 extern "C" {
 
 // Null when the module is missing, unreadable or not a shared library.
@@ -33,3 +34,4 @@ void WINAPI OutputDebugStringA(LPCSTR lpOutputString);
 
 void WINAPI Sleep(DWORD dwMilliseconds);
 }
+ZV_EXPORTS_END

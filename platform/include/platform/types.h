@@ -11,6 +11,13 @@
 #define CALLBACK
 #define STDMETHODCALLTYPE
 
+// The platform library is built with hidden visibility: it exports what the
+// platform's headers declare between these two, and nothing of its insides.
+#define ZV_EXPORTS_BEGIN _Pragma("GCC visibility push(default)")
+#define ZV_EXPORTS_END _Pragma("GCC visibility pop")
+// Marks a runtime module's entry points, which are all a module exports.
+#define ZV_MODULE_EXPORT __attribute__((visibility("default")))
+
 #ifndef FALSE
 #define FALSE 0
 #endif

@@ -234,6 +234,7 @@ struct PAINTSTRUCT {
 };
 using LPPAINTSTRUCT = PAINTSTRUCT*;
 
+ZV_EXPORTS_BEGIN
 extern "C" {
 
 // False for a handle that never named a window and for a destroyed one.
@@ -351,3 +352,4 @@ BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
 // Strings of a module's resource table; the length copied, 0 when missing.
 int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
 }
+ZV_EXPORTS_END

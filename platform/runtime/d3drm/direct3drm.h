@@ -26,9 +26,6 @@ public:
     HRESULT STDMETHODCALLTYPE SetDefaultTextureColors(DWORD dwColors) override;
     HRESULT STDMETHODCALLTYPE SetDefaultTextureShades(DWORD dwShades) override;
 
-    DWORD DefaultTextureColors() const { return defaultTextureColors_; }
-    DWORD DefaultTextureShades() const { return defaultTextureShades_; }
-
 private:
     ~Direct3DRM() override = default;
 

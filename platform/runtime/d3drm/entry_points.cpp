@@ -22,7 +22,7 @@ D3DVALUE FromChannel(BYTE channel) {
 
 } // namespace
 
-extern "C" HRESULT WINAPI Direct3DRMCreate(LPDIRECT3DRM* lplpDirect3DRM) {
+extern "C" ZV_MODULE_EXPORT HRESULT WINAPI Direct3DRMCreate(LPDIRECT3DRM* lplpDirect3DRM) {
     if (lplpDirect3DRM == nullptr)
         return D3DRMERR_BADVALUE;
     auto* retainedMode = new (std::nothrow) zv::d3drm::Direct3DRM;
@@ -30,18 +30,19 @@ extern "C" HRESULT WINAPI Direct3DRMCreate(LPDIRECT3DRM* lplpDirect3DRM) {
     return retainedMode != nullptr ? D3DRM_OK : D3DRMERR_BADALLOC;
 }
 
-extern "C" D3DCOLOR WINAPI D3DRMCreateColorRGB(D3DVALUE red, D3DVALUE green, D3DVALUE blue) {
+extern "C" ZV_MODULE_EXPORT D3DCOLOR WINAPI D3DRMCreateColorRGB(D3DVALUE red, D3DVALUE green,
+                                                                D3DVALUE blue) {
     return RGB_MAKE(ToChannel(red), ToChannel(green), ToChannel(blue));
 }
 
-extern "C" D3DVALUE WINAPI D3DRMColorGetRed(D3DCOLOR color) {
+extern "C" ZV_MODULE_EXPORT D3DVALUE WINAPI D3DRMColorGetRed(D3DCOLOR color) {
     return FromChannel(RGBA_GETRED(color));
 }
 
-extern "C" D3DVALUE WINAPI D3DRMColorGetGreen(D3DCOLOR color) {
+extern "C" ZV_MODULE_EXPORT D3DVALUE WINAPI D3DRMColorGetGreen(D3DCOLOR color) {
     return FromChannel(RGBA_GETGREEN(color));
 }
 
-extern "C" D3DVALUE WINAPI D3DRMColorGetBlue(D3DCOLOR color) {
+extern "C" ZV_MODULE_EXPORT D3DVALUE WINAPI D3DRMColorGetBlue(D3DCOLOR color) {
     return FromChannel(RGBA_GETBLUE(color));
 }

@@ -11,8 +11,8 @@ char kPrimaryName[] = "display";
 
 } // namespace
 
-extern "C" HRESULT WINAPI DirectDrawCreate(GUID* lpGUID, LPDIRECTDRAW* lplpDD,
-                                           IUnknown* pUnkOuter) {
+extern "C" ZV_MODULE_EXPORT HRESULT WINAPI DirectDrawCreate(GUID* lpGUID, LPDIRECTDRAW* lplpDD,
+                                                            IUnknown* pUnkOuter) {
     if (lplpDD == nullptr)
         return DDERR_INVALIDPARAMS;
     *lplpDD = nullptr;
@@ -28,7 +28,8 @@ extern "C" HRESULT WINAPI DirectDrawCreate(GUID* lpGUID, LPDIRECTDRAW* lplpDD,
     return DD_OK;
 }
 
-extern "C" HRESULT WINAPI DirectDrawEnumerateA(LPDDENUMCALLBACKA lpCallback, LPVOID lpContext) {
+extern "C" ZV_MODULE_EXPORT HRESULT WINAPI DirectDrawEnumerateA(LPDDENUMCALLBACKA lpCallback,
+                                                                LPVOID lpContext) {
     if (lpCallback == nullptr)
         return DDERR_INVALIDPARAMS;
     lpCallback(nullptr, kPrimaryDescription, kPrimaryName, lpContext);

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+ZV_EXPORTS_BEGIN
 namespace zv::display {
 
 struct ScreenFormat {
@@ -76,3 +77,4 @@ bool SetWindowPalette(HWND hwnd, const PALETTEENTRY* entries, int count);
 std::string DisplayProblem();
 
 } // namespace zv::display
+ZV_EXPORTS_END

@@ -4,6 +4,7 @@
 
 #include <platform/gdi.h>
 
+ZV_EXPORTS_BEGIN
 namespace zv::gdi {
 
 // Pixels a device context can draw into, owned by someone else (a DirectDraw
@@ -32,3 +33,4 @@ HDC CreateSurfaceDC(const SurfacePixels& pixels);
 void DeleteSurfaceDC(HDC dc);
 
 } // namespace zv::gdi
+ZV_EXPORTS_END

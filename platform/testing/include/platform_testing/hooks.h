@@ -1,8 +1,10 @@
 // Hooks for tests: where modules are looked up, what the loader did, where
-// the debugger channel goes and who answers message boxes. The program
-// itself never calls these.
+// the debugger channel goes and who answers message boxes, and the core's
+// message loop. Only the test build of the platform library has them: a
+// test links it in place of the released one (zv_platform_testing).
 #pragma once
 
+#include <core/seams.h>
 #include <platform/types.h>
 #include <platform/user.h>
 
@@ -11,13 +13,14 @@
 #include <string_view>
 #include <vector>
 
+ZV_EXPORTS_BEGIN
 namespace zv::testing {
 
 // Folder in which LoadLibraryA looks for modules named without a path;
 // null or empty: the executable's folder again.
 void SetModuleSearchDir(const char* dir);
 
-enum class LoaderCall { Load, Lookup, Free };
+using core::seams::LoaderCall;
 
 struct LoaderEvent {
     LoaderCall call;
@@ -36,6 +39,21 @@ void SetDebugSink(std::function<void(std::string_view)> sink);
 // Answers every AfxMessageBox instead of the toolkit; empty: the real box.
 using MessageBoxPresenter = std::function<int(const char* text, UINT type, UINT helpId)>;
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
+// The core's message loop, for tests that drive windows without an
+// application object: whether something waits, handling one thing (false
+// when it was the quit message, whose code goes to exitCode), and the
+// platform's own idle work.
+bool MessageWaiting();
+bool DispatchNextMessage(int& exitCode);
+void PlatformIdle();
+
+// The font aliases the toolkit is started with.
+bool LoadFontAliases();
+} // namespace zv::testing
+ZV_EXPORTS_END
+
+namespace zv::testing {
 
 // Scoped forms of the hooks above; each restores the default when it goes.
 

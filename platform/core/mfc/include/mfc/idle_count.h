@@ -3,10 +3,14 @@
 
 #include <platform/types.h>
 
+#include <limits>
+
 namespace zv::afx {
 
 // The count for the next idle call: one more, but never past the largest
 // LONG, where it stays for as long as the idle period lasts.
-LONG NextIdleCount(LONG count);
+constexpr LONG NextIdleCount(LONG count) {
+    return count < std::numeric_limits<LONG>::max() ? count + 1 : count;
+}
 
 } // namespace zv::afx
