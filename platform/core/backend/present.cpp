@@ -30,12 +30,6 @@ std::vector<std::pair<Frame*, unsigned long>>& RepaintsPending() {
     return *pending;
 }
 
-// A depth-30 screen: its pixels carry ten bits a channel where the program's
-// 32-bit XRGB carries eight, so they cannot be shown as they are.
-bool TenBitsAChannel(const Visual* visual) {
-    return visual->red_mask == 0x3FF00000;
-}
-
 // XRGB with eight bits a channel to the ten of a depth-30 screen: the top
 // bits repeat below, so 0xFF becomes 0x3FF and 0 stays 0.
 void WidenToTenBits(const uint32_t* from, uint32_t* to, int count) {
@@ -45,6 +39,21 @@ void WidenToTenBits(const uint32_t* from, uint32_t* to, int count) {
         to[i] =
             (red << 2 | red >> 6) << 20 | (green << 2 | green >> 6) << 10 | (blue << 2 | blue >> 6);
     }
+}
+
+// How the program's pixels become the server's in a window's picture.
+struct Conversion {
+    // A depth-30 screen takes ten bits a channel where the program's 32-bit
+    // XRGB has eight.
+    bool widenToTenBits = false;
+
+    // The server can read the program's pixels from their own memory.
+    bool AsTheyAre() const { return !widenToTenBits; }
+};
+
+// The one place a present reads the server's pixel format.
+Conversion ConversionFor(const Visual* visual) {
+    return {.widenToTenBits = visual->red_mask == 0x3FF00000};
 }
 
 // The part of a rectangle in client pixels that lies inside the client area;
@@ -66,8 +75,7 @@ struct Picture {
     std::shared_ptr<SharedSegment> segment;
     // Where the client area's top-left pixel lies in the image.
     POINT origin{0, 0};
-    // The program's pixels are widened to ten bits a channel on the way in.
-    bool widen = false;
+    Conversion conversion;
 
     Picture() = default;
     Picture(const Picture&) = delete;
@@ -77,7 +85,7 @@ struct Picture {
         std::swap(image, other.image);
         std::swap(segment, other.segment);
         std::swap(origin, other.origin);
-        std::swap(widen, other.widen);
+        std::swap(conversion, other.conversion);
         return *this;
     }
     ~Picture() {
@@ -93,13 +101,12 @@ struct Picture {
     }
 
     // Writes the program's pixels, rows of `pitch` bytes from `from`, over
-    // the client area's `area`: the one place where they become the
-    // server's.
+    // the client area's `area`: the one place where they are converted.
     void Store(const unsigned char* from, int pitch, const RECT& area, int bytesPerPixel) {
         const int width = area.right - area.left;
         for (int row = area.top; row < area.bottom; ++row, from += pitch) {
             char* to = At(area.left, row);
-            if (widen)
+            if (conversion.widenToTenBits)
                 WidenToTenBits(reinterpret_cast<const uint32_t*>(from),
                                reinterpret_cast<uint32_t*>(to), width);
             else
@@ -171,7 +178,9 @@ bool Frame::XState::Allocate(unsigned long xWindow, SIZE client, int bits) {
     // The pixels must be the server's, as the screen format promised.
     if (made.image->bits_per_pixel != bits)
         return false;
-    made.widen = bits == 32 && TenBitsAChannel(attributes.visual);
+    // A ten-bit mask needs a depth of 30, whose pixels are always 32 bits,
+    // as the widening takes them.
+    made.conversion = ConversionFor(attributes.visual);
     // What was shown stays where it overlaps, so an expose right after a
     // resize still shows the last picture rather than garbage.
     if (picture.image != nullptr && bitsPerPixel == bits) {
@@ -193,7 +202,7 @@ bool Frame::XState::Borrow(unsigned long xWindow, const std::shared_ptr<SharedSe
         return true;
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(ToolkitDisplay(), xWindow, &attributes) == 0 ||
-        TenBitsAChannel(attributes.visual))
+        !ConversionFor(attributes.visual).AsTheyAre())
         return false;
     Picture over;
     over.image = segment->ImageOver(attributes.visual, attributes.depth, pitch, bits,
@@ -345,7 +354,7 @@ std::shared_ptr<display::SharedPixels> MakeSharedPixels(NativeWindow& window, si
     const unsigned long xWindow = ClientXWindow(window);
     XWindowAttributes attributes{};
     if (xWindow == 0 || XGetWindowAttributes(ToolkitDisplay(), xWindow, &attributes) == 0 ||
-        TenBitsAChannel(attributes.visual))
+        !ConversionFor(attributes.visual).AsTheyAre())
         return nullptr;
     return SharedSegment::Make(bytes);
 }
