@@ -21,7 +21,7 @@ class SharedSegment;
 // format so that an expose can put it again. Where the server shares memory
 // with the program it reads the picture from a shared segment directly:
 // the frame's own, or the presenter's when a present covers the whole client
-// area; elsewhere the picture travels over the connection (paint.cpp).
+// area; elsewhere the picture travels over the connection (present.cpp).
 class Frame {
 public:
     Frame();
@@ -43,11 +43,6 @@ public:
     // Puts the whole stored picture into the X window; nothing before the
     // first Present.
     void PutAll(unsigned long xWindow);
-    // Makes the palette's colours those of the pixel values 0 to count - 1 in
-    // the client's X window and its top-level window, on a screen whose
-    // colours are a writable table (8-bit PseudoColor); false elsewhere.
-    bool SetPalette(unsigned long clientWindow, unsigned long topWindow,
-                    const PALETTEENTRY* entries, int count);
     // Whether a picture was presented and is kept.
     bool Kept() const;
     // Something else drew into the client area: the next present puts the
@@ -58,6 +53,24 @@ public:
 
 private:
     std::unique_ptr<XState> m_x;
+};
+
+// The client area's own colormap on a screen whose colours are a writable
+// table (8-bit PseudoColor), made with the first palette (colormap.cpp).
+class ClientColormap {
+public:
+    ClientColormap() = default;
+    ClientColormap(const ClientColormap&) = delete;
+    ClientColormap& operator=(const ClientColormap&) = delete;
+    ~ClientColormap();
+    // Makes the palette's colours those of the pixel values 0 to count - 1 in
+    // the client's X window and its top-level window; false on other
+    // screens.
+    bool Set(unsigned long clientWindow, unsigned long topWindow, const PALETTEENTRY* entries,
+             int count);
+
+private:
+    unsigned long m_colormap = 0;
 };
 
 class NativeWindow;
@@ -100,6 +113,7 @@ public:
     int controlId = 0;
 
     Frame frame;
+    ClientColormap colormap;
     // Set while WM_PAINT is being handled: paint on this, not on a new context.
     cairo_t* paintContext = nullptr;
 
@@ -131,6 +145,10 @@ public:
     wxWindow* Widget() const;
 };
 
+// The client area's X window; asking makes it one of its own, so that the
+// server clips what is put into it and it can have a colormap (present.cpp).
+unsigned long ClientXWindow(NativeWindow& window);
+
 // The registry (registry.cpp): the registered window behind a toolkit window
 // or any of its ancestors.
 NativeWindow* FindNative(wxWindow* window);
@@ -148,7 +166,7 @@ bool OpensSystemMenu(const wxKeyEvent& event);
 int VirtualKeyOf(int toolkitKey);
 void LatchKeyDown(int virtualKey);
 
-// An icon as the toolkit's bitmap (paint.cpp).
+// An icon as the toolkit's bitmap (client_paint.cpp).
 wxBitmap BitmapOf(const IconPixels& icon);
 
 } // namespace zv::backend

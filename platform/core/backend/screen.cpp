@@ -29,7 +29,7 @@ bool zv::backend::QueryScreenFormat(display::ScreenFormat& format) {
     }
     // Ten bits a channel (depth 30) is shown to programs as the common
     // 32-bit XRGB with eight: they know no other 32-bit layout, and the
-    // present widens each channel as it copies the frame (paint.cpp).
+    // present widens each channel as it copies the frame (present.cpp).
     if (depth == 30 && bitsPerPixel == 32 && visual->red_mask == 0x3FF00000 &&
         visual->green_mask == 0xFFC00 && visual->blue_mask == 0x3FF) {
         format = {32, 0xFF0000, 0xFF00, 0xFF, DisplayWidth(x, screen), DisplayHeight(x, screen)};

@@ -137,7 +137,7 @@ SHORT KeyState(int virtualKey);
 // Where the pointer is on the screen.
 POINT PointerPosition();
 
-// Painting and presentation (paint.cpp).
+// Presenting and the kept frame (present.cpp).
 
 // Copies the pixels (8, 16 or 32 bits each, as the screen has them) to the
 // client area with their top-left corner at (clientX, clientY), clipped to the
@@ -146,10 +146,6 @@ void Present(NativeWindow& window, int clientX, int clientY, int width, int heig
              const void* pixels, int pitch, int bitsPerPixel);
 // Paints the kept picture again (the default processing of WM_PAINT).
 void RepaintKeptFrame(NativeWindow& window);
-// On a screen whose colours are a writable table (8 bits per pixel), gives
-// the client area the colours of the palette for the pixel values 0 to
-// count - 1; false on other screens.
-bool SetPalette(NativeWindow& window, const PALETTEENTRY* entries, int count);
 // Memory the server reads the window's presents from where they are; null
 // where it cannot share memory or the screen's pixels need a conversion.
 std::shared_ptr<display::SharedPixels> MakeSharedPixels(NativeWindow& window, size_t bytes);
@@ -157,6 +153,17 @@ std::shared_ptr<display::SharedPixels> MakeSharedPixels(NativeWindow& window, si
 void Present(NativeWindow& window, int clientX, int clientY, int width, int height,
              const std::shared_ptr<display::SharedPixels>& memory, size_t offset, int pitch,
              int bitsPerPixel, const display::Changes& changes);
+
+// The colormap of a palettised screen (colormap.cpp).
+
+// On a screen whose colours are a writable table (8 bits per pixel), gives
+// the client area the colours of the palette for the pixel values 0 to
+// count - 1; false on other screens.
+bool SetPalette(NativeWindow& window, const PALETTEENTRY* entries, int count);
+
+// The client's own painting: background, icons, the paint cycle
+// (client_paint.cpp).
+
 void EraseBackground(NativeWindow& window);
 void DrawIcon(NativeWindow& window, int x, int y, const IconPixels& icon);
 void Invalidate(NativeWindow& window);

@@ -1,12 +1,11 @@
-// Painting and presentation: the kept frame (in memory shared with the X
-// server where it allows) put straight into the client's X window, the
-// window's colormap on a palettised screen, the client area's drawing context
-// for the rest, and icons as the toolkit's bitmaps.
+// Presenting: the program's pixels are stored in the window's kept frame, a
+// picture in the server's pixel format, and put straight into the client
+// area's X window. The picture lies in memory shared with the server where it
+// allows (the frame's own segment, or the presenter's when a present covers
+// the whole client area); elsewhere it travels over the connection. An expose
+// puts the kept frame again.
 #include "native_window.h"
 #include "shared_segment.h"
-
-#include <wx/bitmap.h>
-#include <wx/image.h>
 
 #include <gtk/gtk.h>
 
@@ -42,8 +41,30 @@ void WidenToTenBits(const uint32_t* from, uint32_t* to, int count) {
     }
 }
 
-bool TenBitsAChannel(const Visual* visual) {
-    return visual->red_mask == 0x3FF00000;
+// How the program's pixels become the server's in a window's picture.
+struct Conversion {
+    // A depth-30 screen takes ten bits a channel where the program's 32-bit
+    // XRGB has eight.
+    bool widenToTenBits = false;
+
+    // The server can read the program's pixels from their own memory.
+    bool AsTheyAre() const { return !widenToTenBits; }
+};
+
+// The one place a present reads the server's pixel format.
+Conversion ConversionFor(const Visual* visual) {
+    return {.widenToTenBits = visual->red_mask == 0x3FF00000};
+}
+
+// The part of a rectangle in client pixels that lies inside the client area;
+// empty (right <= left or bottom <= top) when none does.
+RECT ClipToClient(int left, int top, int right, int bottom, SIZE client) {
+    return {std::max(left, 0), std::max(top, 0), std::min<LONG>(right, client.cx),
+            std::min<LONG>(bottom, client.cy)};
+}
+
+bool IsEmpty(const RECT& rect) {
+    return rect.left >= rect.right || rect.top >= rect.bottom;
 }
 
 // Pixels the server can be told to put: an image header over memory of the
@@ -54,6 +75,7 @@ struct Picture {
     std::shared_ptr<SharedSegment> segment;
     // Where the client area's top-left pixel lies in the image.
     POINT origin{0, 0};
+    Conversion conversion;
 
     Picture() = default;
     Picture(const Picture&) = delete;
@@ -63,6 +85,7 @@ struct Picture {
         std::swap(image, other.image);
         std::swap(segment, other.segment);
         std::swap(origin, other.origin);
+        std::swap(conversion, other.conversion);
         return *this;
     }
     ~Picture() {
@@ -75,6 +98,20 @@ struct Picture {
     char* At(int clientX, int clientY) const {
         return image->data + static_cast<ptrdiff_t>(clientY + origin.y) * image->bytes_per_line +
                static_cast<ptrdiff_t>(clientX + origin.x) * (image->bits_per_pixel / 8);
+    }
+
+    // Writes the program's pixels, rows of `pitch` bytes from `from`, over
+    // the client area's `area`: the one place where they are converted.
+    void Store(const unsigned char* from, int pitch, const RECT& area, int bytesPerPixel) {
+        const int width = area.right - area.left;
+        for (int row = area.top; row < area.bottom; ++row, from += pitch) {
+            char* to = At(area.left, row);
+            if (conversion.widenToTenBits)
+                WidenToTenBits(reinterpret_cast<const uint32_t*>(from),
+                               reinterpret_cast<uint32_t*>(to), width);
+            else
+                std::memcpy(to, from, static_cast<size_t>(width) * bytesPerPixel);
+        }
     }
 };
 
@@ -91,7 +128,6 @@ struct Frame::XState {
     // Made for the window the picture was last put into.
     GC gc = nullptr;
     unsigned long window = 0;
-    Colormap colormap = 0;
     SIZE size{0, 0};
     int bitsPerPixel = 0;
 
@@ -142,6 +178,9 @@ bool Frame::XState::Allocate(unsigned long xWindow, SIZE client, int bits) {
     // The pixels must be the server's, as the screen format promised.
     if (made.image->bits_per_pixel != bits)
         return false;
+    // A ten-bit mask needs a depth of 30, whose pixels are always 32 bits,
+    // as the widening takes them.
+    made.conversion = ConversionFor(attributes.visual);
     // What was shown stays where it overlaps, so an expose right after a
     // resize still shows the last picture rather than garbage.
     if (picture.image != nullptr && bitsPerPixel == bits) {
@@ -163,7 +202,7 @@ bool Frame::XState::Borrow(unsigned long xWindow, const std::shared_ptr<SharedSe
         return true;
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(ToolkitDisplay(), xWindow, &attributes) == 0 ||
-        TenBitsAChannel(attributes.visual))
+        !ConversionFor(attributes.visual).AsTheyAre())
         return false;
     Picture over;
     over.image = segment->ImageOver(attributes.visual, attributes.depth, pitch, bits,
@@ -209,12 +248,8 @@ Frame::Frame() : m_x(std::make_unique<XState>()) {}
 Frame::~Frame() {
     std::erase_if(RepaintsPending(), [this](const auto& pending) { return pending.first == this; });
     Display* x = ToolkitDisplay();
-    if (x == nullptr)
-        return;
-    if (m_x->gc != nullptr)
+    if (x != nullptr && m_x->gc != nullptr)
         XFreeGC(x, m_x->gc);
-    if (m_x->colormap != 0)
-        XFreeColormap(x, m_x->colormap);
 }
 
 bool Frame::Kept() const {
@@ -229,31 +264,19 @@ bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x,
     if (!state.HoldsOwnPicture(client, bitsPerPixel) &&
         !state.Allocate(xWindow, client, bitsPerPixel))
         return false;
-    int left = std::max(x, 0), top = std::max(y, 0);
-    int right = std::min(x + width, static_cast<int>(client.cx));
-    int bottom = std::min(y + height, static_cast<int>(client.cy));
-    if (left >= right || top >= bottom)
+    const RECT area = ClipToClient(x, y, x + width, y + height, client);
+    if (IsEmpty(area))
         return false;
     state.intact = false;
-    const Picture& picture = state.picture;
     // Never write where the server may still be reading.
-    if (picture.segment != nullptr)
-        picture.segment->AwaitDisplay();
+    if (state.picture.segment != nullptr)
+        state.picture.segment->AwaitDisplay();
     const int bytesPerPixel = bitsPerPixel / 8;
-    const auto* source = static_cast<const unsigned char*>(pixels);
-    const size_t rowBytes = static_cast<size_t>(right - left) * bytesPerPixel;
-    const bool widen = picture.image->bits_per_pixel == 32 && picture.image->red_mask == 0x3FF00000;
-    for (int row = top; row < bottom; ++row) {
-        const unsigned char* from = source + static_cast<ptrdiff_t>(row - y) * pitch +
-                                    static_cast<ptrdiff_t>(left - x) * bytesPerPixel;
-        char* to = picture.At(left, row);
-        if (widen)
-            WidenToTenBits(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
-                           right - left);
-        else
-            std::memcpy(to, from, rowBytes);
-    }
-    state.Put(xWindow, left, top, right - left, bottom - top);
+    const auto* from = static_cast<const unsigned char*>(pixels) +
+                       static_cast<ptrdiff_t>(area.top - y) * pitch +
+                       static_cast<ptrdiff_t>(area.left - x) * bytesPerPixel;
+    state.picture.Store(from, pitch, area, bytesPerPixel);
+    state.Put(xWindow, area.left, area.top, area.right - area.left, area.bottom - area.top);
     return true;
 }
 
@@ -285,11 +308,11 @@ bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x,
         return true;
     }
     for (const RECT& part : changes.parts) {
-        const int left = std::max<int>(part.left + x, 0), top = std::max<int>(part.top + y, 0);
-        const int right = std::min<int>(part.right + x, client.cx);
-        const int bottom = std::min<int>(part.bottom + y, client.cy);
-        if (left < right && top < bottom)
-            state.Put(xWindow, left, top, right - left, bottom - top, false);
+        const RECT area =
+            ClipToClient(part.left + x, part.top + y, part.right + x, part.bottom + y, client);
+        if (!IsEmpty(area))
+            state.Put(xWindow, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                      false);
     }
     XFlush(ToolkitDisplay());
     return true;
@@ -306,106 +329,7 @@ void Frame::Overdrawn() {
     m_x->intact = false;
 }
 
-bool Frame::SetPalette(unsigned long clientWindow, unsigned long topWindow,
-                       const PALETTEENTRY* entries, int count) {
-    Display* x = ToolkitDisplay();
-    XWindowAttributes attributes{};
-    if (clientWindow == 0 || XGetWindowAttributes(x, clientWindow, &attributes) == 0)
-        return false;
-    Visual* visual = attributes.visual;
-    if (visual->c_class != PseudoColor && visual->c_class != GrayScale)
-        return false;
-    count = std::min(count, visual->map_entries);
-    if (m_x->colormap == 0) {
-        m_x->colormap = XCreateColormap(x, clientWindow, visual, AllocAll);
-        XSetWindowColormap(x, clientWindow, m_x->colormap);
-        // The window manager installs the colormap of the window it manages,
-        // or of those its WM_COLORMAP_WINDOWS names, when that one is active.
-        Window windows[] = {clientWindow, topWindow};
-        if (topWindow != 0) {
-            XSetWindowColormap(x, topWindow, m_x->colormap);
-            XSetWMColormapWindows(x, topWindow, windows, 2);
-        }
-        // Without a window manager (nobody redirects the root's children)
-        // nobody else would install it.
-        XWindowAttributes root{};
-        if (XGetWindowAttributes(x, attributes.root, &root) != 0 &&
-            (root.all_event_masks & SubstructureRedirectMask) == 0)
-            XInstallColormap(x, m_x->colormap);
-    }
-    std::vector<XColor> colours(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        colours[i].pixel = static_cast<unsigned long>(i);
-        colours[i].red = static_cast<unsigned short>(entries[i].peRed * 257);
-        colours[i].green = static_cast<unsigned short>(entries[i].peGreen * 257);
-        colours[i].blue = static_cast<unsigned short>(entries[i].peBlue * 257);
-        colours[i].flags = DoRed | DoGreen | DoBlue;
-    }
-    XStoreColors(x, m_x->colormap, colours.data(), count);
-    XFlush(x);
-    return true;
-}
-
 namespace {
-
-// A context on the window's client area: the one of the paint in progress,
-// or a new one outside the toolkit's paint cycle, which is what keeps a
-// presented frame's cost low.
-class ClientContext {
-public:
-    explicit ClientContext(NativeWindow& window) {
-        window.frame.Overdrawn();
-        if (window.paintContext != nullptr) {
-            m_cr = window.paintContext;
-            cairo_save(m_cr);
-            return;
-        }
-        GdkWindow* target = window.client->GTKGetDrawingWindow();
-        if (target == nullptr || !window.client->IsShownOnScreen())
-            return;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        m_cr = gdk_cairo_create(target);
-#pragma GCC diagnostic pop
-        m_owned = true;
-    }
-    ~ClientContext() {
-        if (m_cr == nullptr)
-            return;
-        if (m_owned)
-            cairo_destroy(m_cr);
-        else
-            cairo_restore(m_cr);
-    }
-    ClientContext(const ClientContext&) = delete;
-    ClientContext& operator=(const ClientContext&) = delete;
-
-    cairo_t* get() const {
-        return m_cr;
-    }
-
-private:
-    cairo_t* m_cr = nullptr;
-    bool m_owned = false;
-};
-
-} // namespace
-
-namespace {
-
-// The client area's X window; asking makes it one of its own, so that the
-// server clips what is put into it and it can have a colormap.
-unsigned long ClientXWindow(NativeWindow& window) {
-    GdkWindow* target = window.client->GTKGetDrawingWindow();
-    return target != nullptr ? gdk_x11_window_get_xid(target) : 0;
-}
-
-unsigned long TopXWindow(NativeWindow& window) {
-    if (window.top == nullptr)
-        return 0;
-    GdkWindow* top = gtk_widget_get_window(window.top->GetHandle());
-    return top != nullptr ? gdk_x11_window_get_xid(top) : 0;
-}
 
 gboolean RepaintPendingFrames(gpointer) {
     for (auto [frame, xWindow] : std::exchange(RepaintsPending(), {}))
@@ -414,6 +338,11 @@ gboolean RepaintPendingFrames(gpointer) {
 }
 
 } // namespace
+
+unsigned long ClientXWindow(NativeWindow& window) {
+    GdkWindow* target = window.client->GTKGetDrawingWindow();
+    return target != nullptr ? gdk_x11_window_get_xid(target) : 0;
+}
 
 void Present(NativeWindow& window, int clientX, int clientY, int width, int height,
              const void* pixels, int pitch, int bitsPerPixel) {
@@ -425,7 +354,7 @@ std::shared_ptr<display::SharedPixels> MakeSharedPixels(NativeWindow& window, si
     const unsigned long xWindow = ClientXWindow(window);
     XWindowAttributes attributes{};
     if (xWindow == 0 || XGetWindowAttributes(ToolkitDisplay(), xWindow, &attributes) == 0 ||
-        TenBitsAChannel(attributes.visual))
+        !ConversionFor(attributes.visual).AsTheyAre())
         return nullptr;
     return SharedSegment::Make(bytes);
 }
@@ -457,56 +386,6 @@ void RepaintKeptFrame(NativeWindow& window) {
         g_idle_add_full(G_PRIORITY_HIGH, RepaintPendingFrames, nullptr, nullptr);
     if (std::ranges::find(pending, std::pair{&window.frame, xWindow}) == pending.end())
         pending.emplace_back(&window.frame, xWindow);
-}
-
-bool SetPalette(NativeWindow& window, const PALETTEENTRY* entries, int count) {
-    return window.frame.SetPalette(ClientXWindow(window), TopXWindow(window), entries, count);
-}
-
-void EraseBackground(NativeWindow& window) {
-    ClientContext cr(window);
-    if (cr.get() == nullptr)
-        return;
-    wxColour face = window.client->GetBackgroundColour();
-    cairo_set_source_rgb(cr.get(), face.Red() / 255.0, face.Green() / 255.0, face.Blue() / 255.0);
-    cairo_paint(cr.get());
-}
-
-void DrawIcon(NativeWindow& window, int x, int y, const IconPixels& icon) {
-    ClientContext cr(window);
-    if (cr.get() == nullptr || icon.width <= 0 || icon.height <= 0)
-        return;
-    // Cairo wants premultiplied alpha: transparent pixels must be all zero.
-    std::vector<uint32_t> premultiplied(icon.argb);
-    for (uint32_t& pixel : premultiplied)
-        if ((pixel >> 24) == 0)
-            pixel = 0;
-    cairo_surface_t* image = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(premultiplied.data()), CAIRO_FORMAT_ARGB32, icon.width,
-        icon.height, icon.width * 4);
-    cairo_set_source_surface(cr.get(), image, x, y);
-    cairo_paint(cr.get());
-    cairo_surface_destroy(image);
-}
-
-void Invalidate(NativeWindow& window) {
-    window.client->Refresh(false);
-}
-
-void Update(NativeWindow& window) {
-    window.client->Update();
-}
-
-wxBitmap BitmapOf(const IconPixels& icon) {
-    wxImage image(icon.width, icon.height);
-    image.InitAlpha();
-    for (int y = 0; y < icon.height; ++y)
-        for (int x = 0; x < icon.width; ++x) {
-            uint32_t pixel = icon.argb[static_cast<size_t>(y) * icon.width + x];
-            image.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
-            image.SetAlpha(x, y, pixel >> 24);
-        }
-    return wxBitmap(image);
 }
 
 } // namespace zv::backend
