@@ -105,43 +105,54 @@ void OnRealized(GtkWidget* widget, gpointer data) {
     gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<GdkWMFunction>(functions));
 }
 
-// The manager's frame is there by the time the window is mapped: a centred
-// window moves back by half of whatever the frame added to its size.
-POINT KeepCentredInFrame(GtkWidget* widget, const NativeWindow& native) {
-    POINT at = native.placement;
+// A centred window moves back by half of whatever the manager's frame added
+// to its size. False while the frame is not known yet: some managers (KDE's)
+// map the window before they have framed it, when the toolkit can only say
+// 1 x 1 pixels.
+bool KeepCentredInFrame(GtkWidget* widget, const NativeWindow& native, POINT& at) {
     GdkRectangle frame{};
     gdk_window_get_frame_extents(gtk_widget_get_window(widget), &frame);
+    if (frame.width < native.placementSize.cx || frame.height < native.placementSize.cy)
+        return false;
+    at = native.placement;
     at.x -= (frame.width - native.placementSize.cx) / 2;
     at.y -= (frame.height - native.placementSize.cy) / 2;
     RECT area = WorkArea();
     at.x = std::max(area.left, std::min<LONG>(at.x, area.right - frame.width));
     at.y = std::max(area.top, std::min<LONG>(at.y, area.bottom - frame.height));
-    return at;
+    return true;
+}
+
+// Puts a newly mapped window where it was placed before it was mapped, once;
+// a centred one waits for its frame.
+void PlaceOnceMapped(GtkWidget* widget, TopWindow* top) {
+    NativeWindow* native = top->native;
+    if (native == nullptr || !native->mapped || !native->hasPlacement)
+        return;
+    POINT at = native->placement;
+    if (native->placementCentred && !KeepCentredInFrame(widget, *native, at))
+        return;
+    native->hasPlacement = false;
+    top->Move(at.x, at.y);
 }
 
 gboolean OnMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
     auto* top = static_cast<TopWindow*>(data);
-    NativeWindow* native = top->native;
-    if (native == nullptr)
+    if (top->native == nullptr)
         return FALSE;
-    native->mapped = true;
+    top->native->mapped = true;
     // Only the first mapping: a window restored from the task bar stays
     // where the user last put it.
-    if (native->hasPlacement) {
-        native->hasPlacement = false;
-        POINT at = native->placement;
-        if (native->placementCentred)
-            at = KeepCentredInFrame(widget, *native);
-        top->Move(at.x, at.y);
-    }
+    PlaceOnceMapped(widget, top);
     return FALSE;
 }
 
 // The toolkit reports a move only when the position differs from the one it
 // last asked for, and a window manager may put the window elsewhere (after
 // a restore, say): every configuration from the server is checked.
-gboolean OnConfigured(GtkWidget*, GdkEvent*, gpointer data) {
+gboolean OnConfigured(GtkWidget* widget, GdkEvent*, gpointer data) {
     auto* top = static_cast<TopWindow*>(data);
+    PlaceOnceMapped(widget, top);
     if (top->native != nullptr && top->native->reportsGeometry && top->native->mapped)
         top->CallAfter([top] {
             if (top->native != nullptr && top->native->reportsGeometry)
