@@ -5,11 +5,9 @@
 # GIF of the waves in out/.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target zevra
-exe="$PWD/$build/bin/zevra"
+scripts/build.sh "$build" RelWithDebInfo zevra
+exe=$(cd "$build" && pwd)/bin/zevra
 
 if [ -n "${DISPLAY:-}" ]; then
     cd data

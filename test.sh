@@ -5,20 +5,13 @@
 # leaves the second run out.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
 build=${BUILD_DIR:-build}
-launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
 
 # run_suite <build folder> <sanitize ON|OFF> [ctest arguments...]
 run_suite() {
     local dir=$1 sanitize=$2 started=$SECONDS
     shift 2
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-        -DZEVRA_SANITIZE="$sanitize" >/dev/null
-    cmake --build "$dir" -j"$(nproc)"
+    scripts/build.sh "$dir" RelWithDebInfo -DZEVRA_SANITIZE="$sanitize"
     # Display tests drive real windows with xdotool; on a loaded machine one
     # can miss its moment, so a failing test gets one more run before it counts.
     (cd "$dir" && ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@")

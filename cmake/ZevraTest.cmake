@@ -56,13 +56,15 @@ function(zevra_add_test name)
     list(APPEND launcher ${arg_ENVIRONMENT})
   endif()
   if(arg_DISPLAY)
-    # The test program runs through the script, which starts the server.
-    list(APPEND launcher ${PROJECT_SOURCE_DIR}/scripts/with-display.sh)
+    # Discovery and the tests go through the same launcher; this one starts a
+    # server for a run of the tests and none for their listing.
+    list(APPEND launcher ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/with-test-display.sh)
     if(arg_DISPLAY STREQUAL "wm")
       list(APPEND launcher --wm)
     elseif(NOT arg_DISPLAY STREQUAL "bare")
       message(FATAL_ERROR "zevra_add_test(${name}): DISPLAY is bare or wm, not ${arg_DISPLAY}")
     endif()
+    list(APPEND launcher --)
   endif()
   if(launcher)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")

@@ -9,16 +9,10 @@
 # draws docs/frame-cost.svg.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
 build=${BUILD_DIR:-build-bench}
-launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 all=(sim_bench raster_frame_bench d3d_frame_bench ddraw_blit_bench present_bench)
 wanted=("${@:-${all[@]}}")
-cmake --build "$build" -j"$(nproc)" --target "${wanted[@]}"
+scripts/build.sh "$build" Release "${wanted[@]}"
 # Each benchmark runs on one processor, the first this shell may use: the
 # ratios then compare work done on the same core. Cores of a virtual machine
 # can differ by half in speed, and a process that moved between them would

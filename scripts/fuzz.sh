@@ -33,19 +33,14 @@ if ! command -v clang++ >/dev/null || [ -z "$runtime" ]; then
 fi
 
 build=$root/build-fuzz
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-    -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # Every library is instrumented for coverage, so that the fuzzer is guided by
 # the code the module calls into as well as by the module itself. Clang does
 # not take the rasteriser's per-file GCC target pragma, so the whole build is
 # compiled for this machine's vector unit instead.
 flags="-fsanitize=fuzzer-no-link -fno-sanitize-recover=all -march=native"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
+"$here/build.sh" "$build" RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DZEVRA_FUZZ=ON -DZEVRA_SANITIZE=ON -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    >/dev/null
-cmake --build "$build" -j"$jobs" --target "${target}_fuzz" >/dev/null
+    "${target}_fuzz" >/dev/null
 
 seeds=$root/tests/fuzz/corpus/$target
 corpus=$build/corpus/$target

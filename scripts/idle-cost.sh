@@ -10,8 +10,6 @@ root=$(dirname "$here")
 build=${1:-$root/build}
 seconds=${2:-5}
 
-"$here/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+"$here/build.sh" "$build" RelWithDebInfo zevra zv_ddraw zv_d3drm zv_e2e_idle_cost >/dev/null
 build=$(cd "$build" && pwd)
-cmake --build "$build" -j2 --target zevra zv_ddraw zv_d3drm zv_e2e_idle_cost >/dev/null
 "$build/bin/zv_e2e_idle_cost" --seconds "$seconds"

@@ -13,11 +13,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${1:-$root/build}
 
-"$here/install-deps.sh"
 command -v valgrind >/dev/null || { apt-get update -qq && apt-get install -y -qq valgrind; }
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+"$here/build.sh" "$build" RelWithDebInfo zevra zv_ddraw zv_d3drm zv_e2e_drive >/dev/null
 build=$(cd "$build" && pwd)
-cmake --build "$build" -j2 --target zevra zv_ddraw zv_d3drm zv_e2e_drive >/dev/null
 
 # The logs stay in the build folder for a closer look.
 logs=$build/memcheck

@@ -11,10 +11,8 @@ root=$(dirname "$here")
 build=${1:-$root/build}
 frames=${2:-10000}
 
-"$here/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+"$here/build.sh" "$build" RelWithDebInfo zevra zv_ddraw zv_d3drm zv_e2e_drive >/dev/null
 build=$(cd "$build" && pwd)
-cmake --build "$build" -j2 --target zevra zv_ddraw zv_d3drm zv_e2e_drive >/dev/null
 
 status=0
 out=$("$build/bin/zv_e2e_drive" --frames "$frames" --rss-every 1000 --timeout 120) || status=$?

@@ -13,10 +13,8 @@ build=${1:-$root/build}
 seconds=${2:-1800}
 seed=${3:-1}
 
-"$here/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+"$here/build.sh" "$build" RelWithDebInfo zevra zv_ddraw zv_d3drm zv_e2e_soak >/dev/null
 build=$(cd "$build" && pwd)
-cmake --build "$build" -j2 --target zevra zv_ddraw zv_d3drm zv_e2e_soak >/dev/null
 # A tenth of the run (at least 20 s) warms up; memory is sampled 30 times.
 warmup=$(( seconds / 10 > 20 ? seconds / 10 : 20 ))
 sample=$(( seconds / 30 > 5 ? seconds / 30 : 5 ))

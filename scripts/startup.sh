@@ -8,14 +8,8 @@
 # scripts/bench.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
 build=${BUILD_DIR:-build-bench}
-launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target zevra zv_ddraw zv_d3drm zv_startup_probe >/dev/null
+scripts/build.sh "$build" Release zevra zv_ddraw zv_d3drm zv_startup_probe >/dev/null
 echo "load: $(uptime)"
 scripts/with-display.sh "$build/bin/zv_startup_probe" --runs "${1:-9}" --folder data \
     -- "$PWD/$build/bin/zevra"

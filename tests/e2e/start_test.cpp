@@ -52,38 +52,34 @@ TEST_P(Start, OpensTheTemplatesWindowWithItsCaptionAndSetsUpOnTheFirstFrame) {
     EXPECT_LT(PictureMatch(client, FlippedVertically(picture)), 0.8);
 }
 
-// Centred on the screen as a whole: without a window manager the client
-// area is the window.
-TEST(StartBare, TheWindowIsCentredOnTheScreen) {
-    Display display(false);
-    ASSERT_TRUE(display.Ready());
-    Program zevra(ProgramPath(), DataDir());
-    unsigned long window = WaitForWindow(display, zevra.Pid(), "Zevra");
-    ASSERT_NE(window, 0u);
-    Size screen = display.ScreenSize();
-    Point origin = display.ClientOrigin(window);
-    EXPECT_EQ(origin.x, (screen.width - kTemplateClient.width) / 2);
-    EXPECT_EQ(origin.y, (screen.height - kTemplateClient.height) / 2);
-}
-
-// With a window manager the window includes the manager's frame.
-TEST(StartManaged, TheFramedWindowIsCentredOnTheScreen) {
-    Display display(true);
+// Centred on the screen as a whole, the manager's frame included; without a
+// manager the frame extents are all zero and the client area is the window.
+TEST_P(Start, CentresTheWindowWithItsFrameOnTheScreen) {
+    Display display(GetParam().windowManager);
     ASSERT_TRUE(display.Ready());
     Program zevra(ProgramPath(), DataDir());
     unsigned long window = WaitForWindow(display, zevra.Pid(), "Zevra");
     ASSERT_NE(window, 0u);
     // The manager reports its frame once it has put the window in one.
-    ASSERT_TRUE(Eventually([&] { return display.FrameExtents(window)[2] > 0; }));
+    if (display.HasWindowManager()) {
+        ASSERT_TRUE(Eventually([&] { return display.FrameExtents(window)[2] > 0; }));
+    }
     std::vector<long> frame = display.FrameExtents(window); // left, right, top, bottom
     Size screen = display.ScreenSize();
     Point origin = display.ClientOrigin(window);
     Size client = display.ClientSize(window);
+    EXPECT_EQ(client, kTemplateClient);
     long left = origin.x - frame[0], right = origin.x + client.width + frame[1];
     long top = origin.y - frame[2], bottom = origin.y + client.height + frame[3];
     // Within a pixel: odd leftovers cannot be split evenly.
     EXPECT_NEAR(left, screen.width - right, 1) << "left " << left << ", right " << right;
     EXPECT_NEAR(top, screen.height - bottom, 1) << "top " << top << ", bottom " << bottom;
+    // Where no manager places the frame, the program's own placement puts the
+    // odd pixel right and below.
+    if (!display.HasWindowManager()) {
+        EXPECT_EQ(left, (screen.width - client.width) / 2);
+        EXPECT_EQ(top, (screen.height - client.height) / 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, Start,
