@@ -1,3 +1,6 @@
+// Which backend runs: what a device asks for, checked against the CPU, and
+// its table; and the vectorised backend for the devices that leave the
+// choice to the CPU, or to ZEVRA_RASTER.
 #include "backend_choice.h"
 
 #include <cstdio>

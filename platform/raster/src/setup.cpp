@@ -1,3 +1,5 @@
+// The scalar set-up: guard-band clipping, snapping, the raster triangles
+// and the attribute planes of one triangle, and the pair set-up's fallback.
 #include "setup.h"
 #include "setup_raster.h"
 
