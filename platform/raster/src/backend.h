@@ -1,8 +1,9 @@
-// A backend: its operation for each stage, as one table per backend file,
-// chosen when a device is made. A path the backend lacks is a null entry,
-// and the draw takes the general path in its place. The rasterise-and-shade
-// stage scans the covered pixels of a set-up triangle and shades them in
-// place.
+// A backend: one table of operations per backend file, the set-up of
+// wrapped texture planes and of pairs, and the rasterise-and-shade of a
+// triangle, a pair and a box pair, chosen when a device is made. A path the
+// backend lacks is a null entry, and the draw takes the general path in its
+// place. Each rasterise entry scans the covered pixels of its set-up
+// triangles and shades them in place.
 #pragma once
 
 #include "setup.h"
@@ -33,7 +34,7 @@ extern const BackendOps kReferenceOps; // backend_reference.cpp
 extern const BackendOps kSse2Ops;      // backend_sse2.cpp
 extern const BackendOps kAvx2Ops;      // backend_avx2.cpp, for CPUs with AVX2 only
 
-// The narrow-row fallback of the vectorised backends.
+// Also the vectorised backends' way with rows narrower than their lanes.
 void RasteriseReference(const DrawState& state, const Shading& shading, const RasterTriangle& tri);
 
 } // namespace zv::raster::detail

@@ -229,7 +229,8 @@ bool Device::Draw(uint32_t primitive, const TLVertex* v, size_t count) {
     }
     paths_.boxPairsDeclined += boxCandidate;
 
-    TrianglePairing pairing(st, *ops_, context_->setUp, primitive != kTriangleList, paths_);
+    TriangleInput inputs[2];
+    TrianglePairing pairing(st, *ops_, context_->setUp, inputs, primitive != kTriangleList, paths_);
     AssembleTriangles(primitive, v, count, pairing);
     pairing.Finish();
     return true;

@@ -15,42 +15,10 @@ bool Contains(const Rect& outer, const Rect& inner) {
            outer.bottom >= inner.bottom;
 }
 
-// A pixel of margin covers rounding, and a coordinate that is not a number
-// could be anywhere.
-Rect DrawnArea(const TLVertex* v, size_t count, const Rect& clip) {
-    float left = v[0].sx, right = v[0].sx, top = v[0].sy, bottom = v[0].sy;
-    for (size_t i = 0; i < count; ++i) {
-        if (!(v[i].sx == v[i].sx) || !(v[i].sy == v[i].sy))
-            return clip;
-        left = std::min(left, v[i].sx), right = std::max(right, v[i].sx);
-        top = std::min(top, v[i].sy), bottom = std::max(bottom, v[i].sy);
-    }
-    // Clamped while still floats, so that the conversions cannot overflow;
-    // truncation is within a pixel of floor and ceil, which the margin takes.
-    auto pixel = [](float f, int32_t lo, int32_t hi) {
-        return static_cast<int32_t>(std::clamp(f, static_cast<float>(lo), static_cast<float>(hi)));
-    };
-    const int32_t lo = clip.left - 1, hi = clip.right + 1, loY = clip.top - 1,
-                  hiY = clip.bottom + 1;
-    Rect r{pixel(left, lo, hi) - 2, pixel(top, loY, hiY) - 2, pixel(right, lo, hi) + 3,
-           pixel(bottom, loY, hiY) + 3};
-    return Intersect(r, clip);
-}
-
 } // namespace detail
 
 using detail::Bounds;
 using detail::Contains;
-
-// Neighbouring draws join the batch first, which costs less than a region's
-// merge per draw.
-void Device::RecordDrawn(const Rect& drawn, bool wroteDepth) {
-    if (Empty(batch_) || !Region::Join(batch_, drawn)) {
-        FlushDrawn();
-        batch_ = drawn;
-    }
-    batchWroteDepth_ = batchWroteDepth_ || wroteDepth;
-}
 
 void Device::FlushDrawn() {
     targetContents_.drawn.Add(batch_);

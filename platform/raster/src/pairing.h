@@ -9,12 +9,15 @@
 
 namespace zv::raster::detail {
 
+// Made per draw. The two triangles waiting to be set up stay in the caller's
+// array, whose address the set-up takes, so that the pairing's own fields
+// can stay in registers for the whole draw.
 class TrianglePairing {
 public:
     // Three slots: a pair being set up while a triangle waits.
     TrianglePairing(const DrawState& state, const BackendOps& ops, SetUp (&slots)[3],
-                    bool neighbours, DrawPaths& paths)
-        : st_(state), ops_(ops), slots_(slots), paths_(paths),
+                    TriangleInput (&inputs)[2], bool neighbours, DrawPaths& paths)
+        : st_(state), ops_(ops), slots_(slots), inputs_(inputs), paths_(paths),
           pairs_(neighbours && ops.rasterisePair != nullptr) {}
 
     // The first of each two waits for the second, to be set up with it.
@@ -33,7 +36,7 @@ public:
     }
 
     // Sets up a triangle left without a partner and scans what still waits.
-    void Finish() {
+    [[gnu::always_inline]] void Finish() {
         if (held_) {
             const TriangleInput& t = inputs_[0];
             SetUp& last = FreeSlot(0);
@@ -88,10 +91,10 @@ private:
     const DrawState& st_;
     const BackendOps& ops_;
     SetUp (&slots_)[3];
+    TriangleInput (&inputs_)[2];
     DrawPaths& paths_;
     const bool pairs_;
     SetUp* pending_ = nullptr;
-    TriangleInput inputs_[2];
     int held_ = 0;
 };
 
