@@ -154,6 +154,7 @@ Scene random_scene(std::mt19937& rng) {
 
 struct Rendered {
     std::vector<uint8_t> target, depth;
+    DrawPaths paths;
 };
 
 Rendered render(const Scene& s, Backend backend) {
@@ -216,11 +217,12 @@ Rendered render(const Scene& s, Backend backend) {
     }
     EXPECT_TRUE(target.guard_intact());
     EXPECT_TRUE(depth.guard_intact());
-    return {target.pixels(), depth.pixels()};
+    return {target.pixels(), depth.pixels(), device.Paths()};
 }
 
-// Every vectorised backend writes the reference's bytes for the scene.
-::testing::AssertionResult backends_agree(const Scene& scene) {
+// Every vectorised backend writes the reference's bytes for the scene. The
+// box pairs drawn and declined on AVX2 are added to `avx2`.
+::testing::AssertionResult backends_agree(const Scene& scene, DrawPaths* avx2 = nullptr) {
     Rendered reference = render(scene, Backend::Reference);
     for (Backend b : kVectorBackends) {
         Rendered other = render(scene, b);
@@ -228,8 +230,21 @@ Rendered render(const Scene& s, Backend backend) {
             return ::testing::AssertionFailure() << backend_name(b) << ": target differs";
         if (other.depth != reference.depth)
             return ::testing::AssertionFailure() << backend_name(b) << ": depth differs";
+        if (avx2 != nullptr && b == Backend::Avx2) {
+            avx2->boxPairs += other.paths.boxPairs;
+            avx2->boxPairsDeclined += other.paths.boxPairsDeclined;
+        }
     }
     return ::testing::AssertionSuccess();
+}
+
+// The comparison covers the box pairs only if many quads take them, and
+// their declines only if some do not.
+void expect_box_pairs_drawn_and_declined(const DrawPaths& avx2, uint64_t at_least) {
+    if (!__builtin_cpu_supports("avx2"))
+        return;
+    EXPECT_GE(avx2.boxPairs, at_least);
+    EXPECT_GE(avx2.boxPairsDeclined, at_least);
 }
 
 // The surfaces and states of the program's frame and their near relatives:
@@ -349,6 +364,7 @@ Scene axis_aligned_quads(std::mt19937& rng, int round) {
 // vectorised backends' quickest walk.
 TEST(BackendEquivalence, AxisAlignedQuadsWithRandomStates) {
     std::mt19937 rng(31);
+    DrawPaths avx2;
     for (int round = 0; round < 500; ++round) {
         Scene s = axis_aligned_quads(rng, round);
         if (round % 5 < 2) {
@@ -358,19 +374,22 @@ TEST(BackendEquivalence, AxisAlignedQuadsWithRandomStates) {
             if (rng() % 4)
                 s.states.push_back({kZFunc, rng() % 2 ? kCmpAlways : kCmpLessEqual});
         }
-        ASSERT_TRUE(backends_agree(s)) << "round " << round;
+        ASSERT_TRUE(backends_agree(s, &avx2)) << "round " << round;
     }
+    expect_box_pairs_drawn_and_declined(avx2, 300);
 }
 
 // Textures whose rows go up in memory (a negative pitch): the fast paths
 // index texels from the row lowest in memory.
 TEST(BackendEquivalence, BottomUpTexturesInTheFramesStates) {
     std::mt19937 rng(47);
+    DrawPaths avx2;
     for (int round = 0; round < 200; ++round) {
         Scene s = axis_aligned_quads(rng, round);
         s.texture_bottom_up = true;
-        ASSERT_TRUE(backends_agree(s)) << "round " << round;
+        ASSERT_TRUE(backends_agree(s, &avx2)) << "round " << round;
     }
+    expect_box_pairs_drawn_and_declined(avx2, 100);
 }
 
 } // namespace

@@ -257,14 +257,15 @@ TEST(SetupPair, GivesWhatEachTriangleGivesOnItsOwn) {
         }
     }
     // The comparison means something only if the program's quads do take
-    // the paired planes.
+    // the paired planes, and the single set-up does not.
     const std::array<TLVertex, 4>& q = quads[0];
     const TriangleInput a{{&q[0], &q[1], &q[2]}, q[1].color};
     const TriangleInput b{{&q[0], &q[2], &q[3]}, q[2].color};
     detail::SetUp first, second;
-    SetupTrianglePair(PairState(kPairCases[0], false), a, b, first, second);
-    EXPECT_TRUE(
-        PairPlanesAvx2(PairState(kPairCases[0], true), a, b, first.shading, second.shading));
+    EXPECT_EQ(SetupTrianglePair(PairState(kPairCases[0], true), a, b, first, second),
+              PairSetUp::PlanesTogether);
+    EXPECT_EQ(SetupTrianglePair(PairState(kPairCases[0], false), a, b, first, second),
+              PairSetUp::Apart);
 }
 
 // Axis-aligned rectangles as fans, starting along either side and winding

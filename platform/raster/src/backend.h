@@ -1,5 +1,9 @@
-// The rasterise-and-shade stage, one implementation per backend. Each scans
-// the covered pixels of one set-up triangle and shades them in place.
+// A backend: one table of operations per backend file, the set-up of
+// wrapped texture planes and of pairs, and the rasterise-and-shade of a
+// triangle, a pair and a box pair, chosen when a device is made. A path the
+// backend lacks is a null entry, and the draw takes the general path in its
+// place. Each rasterise entry scans the covered pixels of its set-up
+// triangles and shades them in place.
 #pragma once
 
 #include "setup.h"
@@ -11,17 +15,26 @@ using RasteriseFn = void (*)(const DrawState&, const Shading&, const RasterTrian
 // edge, same winding), so it does not matter which is shaded first.
 using RasterisePairFn = void (*)(const DrawState&, const Shading&, const RasterTriangle&,
                                  const Shading&, const RasterTriangle&);
+using BoxPairSetupFn = bool (*)(const DrawState&, const TLVertex fan[4], BoxPair&);
+// A set-up box pair shaded as the pair path shades its two triangles when
+// they take its fast path; false, with nothing drawn, where they would not.
+using RasteriseBoxPairFn = bool (*)(const DrawState&, const BoxPair&);
 
+struct BackendOps {
+    WrappedPlanesFn wrappedPlanes;
+    PairSetupFn pairSetup; // null: each triangle is set up alone
+    RasteriseFn rasterise;
+    RasterisePairFn rasterisePair; // null: neighbours are scanned one by one
+    // Both null where a fan of four is never drawn as one box.
+    BoxPairSetupFn boxPairSetup;
+    RasteriseBoxPairFn rasteriseBoxPair;
+};
+
+extern const BackendOps kReferenceOps; // backend_reference.cpp
+extern const BackendOps kSse2Ops;      // backend_sse2.cpp
+extern const BackendOps kAvx2Ops;      // backend_avx2.cpp, for CPUs with AVX2 only
+
+// Also the vectorised backends' way with rows narrower than their lanes.
 void RasteriseReference(const DrawState& state, const Shading& shading, const RasterTriangle& tri);
-void RasteriseSse2(const DrawState& state, const Shading& shading, const RasterTriangle& tri);
-void RasteriseAvx2(const DrawState& state, const Shading& shading, const RasterTriangle& tri);
-void RasterisePairSse2(const DrawState& state, const Shading& a, const RasterTriangle& ta,
-                       const Shading& b, const RasterTriangle& tb);
-void RasterisePairAvx2(const DrawState& state, const Shading& a, const RasterTriangle& ta,
-                       const Shading& b, const RasterTriangle& tb);
-// A pair from SetupBoxPairAvx2(), shaded as RasterisePairAvx2() shades the
-// two triangles when they take its fast path; false, with nothing drawn,
-// where they would not.
-bool RasteriseBoxPairAvx2(const DrawState& state, const BoxPair& pair);
 
 } // namespace zv::raster::detail

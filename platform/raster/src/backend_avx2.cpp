@@ -147,8 +147,6 @@ struct Avx2 {
     }
 };
 
-} // namespace
-
 void RasteriseAvx2(const DrawState& state, const Shading& shading, const RasterTriangle& tri) {
     RasteriseVector<Avx2>(state, shading, tri);
 }
@@ -161,6 +159,19 @@ void RasterisePairAvx2(const DrawState& state, const Shading& a, const RasterTri
 bool RasteriseBoxPairAvx2(const DrawState& state, const BoxPair& pair) {
     return RasteriseBoxPair<Avx2>(state, pair);
 }
+
+} // namespace
+
+// Every path: pairs set up in one pass, pairs scanned together, and a fan of
+// four on a rectangle set up and shaded as one box.
+const BackendOps kAvx2Ops = {
+    .wrappedPlanes = WrappedPlanesAvx2,
+    .pairSetup = SetupPairAvx2,
+    .rasterise = RasteriseAvx2,
+    .rasterisePair = RasterisePairAvx2,
+    .boxPairSetup = SetupBoxPairAvx2,
+    .rasteriseBoxPair = RasteriseBoxPairAvx2,
+};
 
 } // namespace zv::raster::detail
 

@@ -1,3 +1,5 @@
+// The reference backend: the per-pixel operations of pixel.h over every
+// covered pixel, the definition the vectorised backends must match.
 #include "backend.h"
 
 namespace zv::raster::detail {
@@ -71,5 +73,15 @@ void RasteriseReference(const DrawState& st, const Shading& sh, const RasterTria
             row[i] += t.ey[i];
     }
 }
+
+// No vectorised set-up and no pairs: every triangle alone, pixel by pixel.
+const BackendOps kReferenceOps = {
+    .wrappedPlanes = WrappedPlanesScalar,
+    .pairSetup = nullptr,
+    .rasterise = RasteriseReference,
+    .rasterisePair = nullptr,
+    .boxPairSetup = nullptr,
+    .rasteriseBoxPair = nullptr,
+};
 
 } // namespace zv::raster::detail

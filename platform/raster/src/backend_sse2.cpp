@@ -127,8 +127,6 @@ struct Sse2 {
     }
 };
 
-} // namespace
-
 void RasteriseSse2(const DrawState& state, const Shading& shading, const RasterTriangle& tri) {
     RasteriseVector<Sse2>(state, shading, tri);
 }
@@ -137,5 +135,18 @@ void RasterisePairSse2(const DrawState& state, const Shading& a, const RasterTri
                        const Shading& b, const RasterTriangle& tb) {
     RasteriseVectorPair<Sse2>(state, a, ta, b, tb);
 }
+
+} // namespace
+
+// Pairs of neighbours scanned together; each triangle set up alone, and no
+// box pairs.
+const BackendOps kSse2Ops = {
+    .wrappedPlanes = WrappedPlanesSse2,
+    .pairSetup = nullptr,
+    .rasterise = RasteriseSse2,
+    .rasterisePair = RasterisePairSse2,
+    .boxPairSetup = nullptr,
+    .rasteriseBoxPair = nullptr,
+};
 
 } // namespace zv::raster::detail

@@ -1,3 +1,5 @@
+// Pixel sizes of the formats, and the palette with its nearest-colour
+// lookup for palettised targets.
 #include <algorithm>
 
 #include "zv/raster.h"

@@ -1,3 +1,5 @@
+// The scalar set-up: guard-band clipping, snapping, the raster triangles
+// and the attribute planes of one triangle, and the pair set-up's fallback.
 #include "setup.h"
 #include "setup_raster.h"
 
@@ -265,14 +267,18 @@ int SetupTriangle(const DrawState& state, const TLVertex& v0, const TLVertex& v1
     return FanTriangles(X, Y, n, clockwise, {bx0, bx1, by0, by1}, out);
 }
 
-void SetupTrianglePair(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
-                       SetUp& outA, SetUp& outB) {
-    if (state.pairSetup && state.pairSetup(state, a, b, outA, outB))
-        return;
+PairSetUp SetupTrianglePair(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
+                            SetUp& outA, SetUp& outB) {
+    if (state.pairSetup) {
+        const PairSetUp how = state.pairSetup(state, a, b, outA, outB);
+        if (how != PairSetUp::Apart)
+            return how;
+    }
     outA.count =
         SetupTriangle(state, *a.v[0], *a.v[1], *a.v[2], a.flatColor, outA.shading, outA.tris);
     outB.count =
         SetupTriangle(state, *b.v[0], *b.v[1], *b.v[2], b.flatColor, outB.shading, outB.tris);
+    return PairSetUp::Apart;
 }
 
 } // namespace zv::raster::detail

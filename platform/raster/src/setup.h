@@ -31,10 +31,14 @@ struct PlaneFrame {
 using WrappedPlanesFn = void (*)(const PlaneFrame& frame, const TLVertex* const v[3],
                                  FixedPlane& su, FixedPlane& sv);
 
-// Sets up two triangles together, as two SetupTriangle() calls would; false,
+// How two triangles were set up: apart, as two SetupTriangle() calls; in one
+// pass; or in one pass with their planes worked out together as well.
+enum class PairSetUp : uint8_t { Apart, Together, PlanesTogether };
+
+// Sets up two triangles together, as two SetupTriangle() calls would; Apart,
 // with nothing set up, where it cannot (a vertex outside the guard band).
-using PairSetupFn = bool (*)(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
-                             SetUp& outA, SetUp& outB);
+using PairSetupFn = PairSetUp (*)(const DrawState& state, const TriangleInput& a,
+                                  const TriangleInput& b, SetUp& outA, SetUp& outB);
 
 // Render states decoded once per draw call.
 struct DrawState {
@@ -157,13 +161,10 @@ inline void ShadingFlags(const DrawState& state, const TLVertex* const v[3], uin
 // The planes of a triangle whose flags are set.
 void BuildPlanes(const DrawState& state, const TLVertex* const v[3], Shading& sh);
 
-// The z and wrapped texture planes of two triangles worked out together, for
-// shading where those are all the planes there are. False, with nothing
-// written, when the area of either is zero or not finite in double.
-bool PairPlanesAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
-                    Shading& sa, Shading& sb);
-bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
-                   SetUp& outA, SetUp& outB);
+// Where the shading needs no more than z and the wrapped texture
+// coordinates, the planes of both triangles are worked out together.
+PairSetUp SetupPairAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
+                        SetUp& outA, SetUp& outB);
 // A fan of four vertices on an axis-aligned rectangle, set up as the pair of
 // triangles SetupTrianglePair() makes of it, with the same planes and the
 // same diagonal. False, with `out` unspecified, for any other fan and where
@@ -180,7 +181,7 @@ int SetupTriangle(const DrawState& state, const TLVertex& v0, const TLVertex& v1
 
 // Sets up two triangles exactly as two SetupTriangle() calls would, both at
 // once where the backend can.
-void SetupTrianglePair(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
-                       SetUp& outA, SetUp& outB);
+PairSetUp SetupTrianglePair(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
+                            SetUp& outA, SetUp& outB);
 
 } // namespace zv::raster::detail

@@ -177,7 +177,10 @@ inline bool OnlyWrapped(const DrawState& state, const Shading& sh) {
     return sh.wrappedUv && !sh.gouraud && state.minify.linear == state.magnify.linear;
 }
 
-// PairPlanesAvx2(), inline in the set-ups, whose other work it then overlaps.
+// The z and wrapped texture planes of two triangles worked out together, for
+// shading where those are all the planes there are. False, with nothing
+// written, when the area of either is zero or not finite in double. Inline in
+// the set-ups, whose other work it then overlaps.
 [[gnu::always_inline]] inline bool PairPlanes(const DrawState& state, const TriangleInput& a,
                                               const TriangleInput& b, Shading& sa, Shading& sb) {
     const TLVertex* const* p = a.v;
@@ -236,13 +239,13 @@ inline bool OnlyWrapped(const DrawState& state, const Shading& sh) {
 
 } // namespace
 
-bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
-                   SetUp& outA, SetUp& outB) {
+PairSetUp SetupPairAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
+                        SetUp& outA, SetUp& outB) {
     // Vertex k of both triangles: x and y of the first, then of the second.
     const __m256d positions[3] = {PositionsOf(a.v[0], b.v[0]), PositionsOf(a.v[1], b.v[1]),
                                   PositionsOf(a.v[2], b.v[2])};
     if (!InsideGuardBand(positions))
-        return false;
+        return PairSetUp::Apart;
     const __m128i snapped[3] = {Snap(positions[0]), Snap(positions[1]), Snap(positions[2])};
     RasterPair(state, snapped, outA, outB);
     Shading &sa = outA.shading, &sb = outB.shading;
@@ -252,17 +255,12 @@ bool SetupPairAvx2(const DrawState& state, const TriangleInput& a, const Triangl
         ShadingFlags(state, b.v, b.flatColor, sb);
     if (outA.count && outB.count && OnlyWrapped(state, sa) && OnlyWrapped(state, sb) &&
         PairPlanes(state, a, b, sa, sb))
-        return true;
+        return PairSetUp::PlanesTogether;
     if (outA.count)
         BuildPlanes(state, a.v, sa);
     if (outB.count)
         BuildPlanes(state, b.v, sb);
-    return true;
-}
-
-bool PairPlanesAvx2(const DrawState& state, const TriangleInput& a, const TriangleInput& b,
-                    Shading& sa, Shading& sb) {
-    return PairPlanes(state, a, b, sa, sb);
+    return PairSetUp::Together;
 }
 
 bool SetupBoxPairAvx2(const DrawState& state, const TLVertex fan[4], BoxPair& out) {

@@ -225,7 +225,7 @@ template <class V, bool kPair, int kEdges>
 // throughout or without a depth test; the edge they share tells them apart.
 // The usual state, an 8-bit texture of power-of-two size into a 32-bit
 // target over depths that are written and never fail, is walked without a
-// choice at each tile: that saves a tenth of the walk.
+// choice at each tile: that walk is most of the program's frame.
 template <class V>
 [[gnu::noinline]] void ShadeFastBox(const DrawState& st, const Edges<1>& shared, const Shading& a,
                                     const Shading& b, uint32_t z) {

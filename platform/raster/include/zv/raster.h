@@ -221,12 +221,27 @@ enum class Backend : uint8_t {
     Avx2,      // vectorised, byte-identical to Reference
 };
 
-// The widest vectorised backend this CPU runs.
+// The widest vectorised backend this CPU runs, unless the environment
+// variable ZEVRA_RASTER names another (reference, sse2 or avx2) to diagnose
+// a picture by. A value naming none of them, or avx2 on a CPU without it, is
+// reported once on stderr and the widest taken.
 Backend BestVectorBackend();
 
+// Which paths a device's draws took, counted per primitive: a test proves
+// the path that drew, and a diagnosis sees it, without reading pixels.
+struct DrawPaths {
+    uint64_t triangles = 0;        // raster triangles scanned one at a time
+    uint64_t pairs = 0;            // neighbours of a strip or fan scanned together
+    uint64_t boxPairs = 0;         // fans of four on a rectangle shaded as one box
+    uint64_t boxPairsDeclined = 0; // fans of four the backend tried as a box, left to the others
+    uint64_t pairedSetUps = 0;     // two triangles set up in one pass
+    uint64_t pairedPlanes = 0;     // of these, with their planes worked out together too
+};
+
 namespace detail {
+struct BackendOps;
 struct DrawContext;
-}
+} // namespace detail
 
 class Device {
 public:
@@ -241,6 +256,9 @@ public:
     Device& operator=(const Device&) = delete;
 
     Backend ActiveBackend() const { return backend_; }
+    // Counted since the device was made or last reset.
+    const DrawPaths& Paths() const { return paths_; }
+    void ResetPaths() { paths_ = {}; }
 
     // Also resets the viewport to the whole target.
     void SetRenderTarget(const Surface& target, Palette* targetPalette = nullptr);
@@ -289,8 +307,13 @@ private:
     // Works out what Draw() needs of the surfaces, the viewport, the texture
     // and the states; kept until one of them changes.
     void Decode();
+    // A draw's area, for the regions of both surfaces when it wrote depth.
+    void RecordDrawn(const Rect& drawn, bool wroteDepth);
+    void FlushDrawn();
 
     Backend backend_;
+    const detail::BackendOps* ops_; // the backend's, for every draw
+    DrawPaths paths_;
     Surface target_{};
     Palette* targetPalette_ = nullptr;
     Surface depth_{};
@@ -309,7 +332,6 @@ private:
     // Draws not yet added to the regions: neighbouring draws join here first.
     Rect batch_{};
     bool batchWroteDepth_ = false;
-    void FlushDrawn();
 };
 
 } // namespace zv::raster
