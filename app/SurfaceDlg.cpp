@@ -6,6 +6,8 @@
 #include <gfx/hxp.h>
 #include <sim/WarpedGridMesh.h>
 
+#include <algorithm>
+
 // The About command shares WM_SYSCOMMAND with the system's own commands,
 // whose low four bits the system keeps for itself.
 static_assert((IDM_ABOUTBOX & 0xFFF0) == IDM_ABOUTBOX && IDM_ABOUTBOX < 0xF000);
@@ -92,7 +94,12 @@ void CSurfaceDlg::PullUnderPointer() {
     if (!GetCursorPos(&pointer))
         return;
     ScreenToClient(&pointer);
-    if (pointer.x < 0 || pointer.y < 0 || pointer.x >= kGridPixels || pointer.y >= kGridPixels)
+    // Over the grid and inside the client area: a window narrower or shorter
+    // than the grid has its border there, which the button drags, not pulls.
+    RECT client;
+    GetClientRect(&client);
+    if (pointer.x < 0 || pointer.y < 0 || pointer.x >= std::min<LONG>(kGridPixels, client.right) ||
+        pointer.y >= std::min<LONG>(kGridPixels, client.bottom))
         return;
     // Node (row, column) sits at (column, row) times the quad size; the
     // border refuses the pull itself.

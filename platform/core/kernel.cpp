@@ -1,6 +1,8 @@
-// The debugger output channel and sleeping.
+// The debugger output channel, the platform's own lines on standard error
+// and sleeping.
 #include <core/seams.h>
 #include <platform/kernel.h>
+#include <platform_internal/diagnostics.h>
 
 #include "core.h"
 
@@ -8,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
 void zv::core::WriteStandardError(std::string_view text) {
@@ -23,6 +26,33 @@ void zv::core::WriteStandardError(std::string_view text) {
         data += written;
         size -= static_cast<size_t>(written);
     }
+}
+
+namespace {
+
+// The platform's calls run on the user-interface thread; a reason stays
+// with the thread whose call failed all the same.
+thread_local std::string t_lastFailure;
+
+} // namespace
+
+void zv::diagnostics::Say(std::string_view text) {
+    std::string line = std::string(program_invocation_short_name) + ": ";
+    line += text;
+    line += '\n';
+    zv::core::WriteStandardError(line);
+}
+
+void zv::diagnostics::NoteFailure(std::string reason) {
+    t_lastFailure = std::move(reason);
+}
+
+void zv::diagnostics::NoteSuccess() {
+    t_lastFailure.clear();
+}
+
+std::string zv::diagnostics::LastFailure() {
+    return t_lastFailure;
 }
 
 void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {

@@ -2,6 +2,7 @@
 // modules for the whole process.
 #include <core/seams.h>
 #include <platform/kernel.h>
+#include <platform_internal/diagnostics.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -36,6 +37,16 @@ ModuleTable& Modules() {
 
 using zv::core::seams::LoaderCall;
 using zv::core::seams::LoaderDid;
+
+// The dynamic linker's own words for a failed load or lookup.
+void NoteOutcome(bool succeeded) {
+    if (succeeded) {
+        zv::diagnostics::NoteSuccess();
+        return;
+    }
+    const char* why = dlerror();
+    zv::diagnostics::NoteFailure(why != nullptr ? why : "unknown");
+}
 
 std::string ExecutableDir() {
     char buffer[PATH_MAX];
@@ -89,6 +100,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
     // Every load holds one reference of the dynamic linker, given back by
     // the matching FreeLibrary, so both counts move together.
     void* native = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    NoteOutcome(native != nullptr);
     LoaderDid(LoaderCall::Load, path, native != nullptr);
     if (native == nullptr)
         return nullptr;
@@ -104,7 +116,14 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     // Values below 64K are ordinals, which no module here exports.
     if (reinterpret_cast<uintptr_t>(lpProcName) < 0x10000)
         return nullptr;
-    void* symbol = IsModule(hModule) ? dlsym(hModule->native, lpProcName) : nullptr;
+    if (!IsModule(hModule)) {
+        zv::diagnostics::NoteFailure("not a loaded module");
+        LoaderDid(LoaderCall::Lookup, lpProcName, false);
+        return nullptr;
+    }
+    dlerror();
+    void* symbol = dlsym(hModule->native, lpProcName);
+    NoteOutcome(symbol != nullptr);
     LoaderDid(LoaderCall::Lookup, lpProcName, symbol != nullptr);
     return reinterpret_cast<FARPROC>(symbol);
 }

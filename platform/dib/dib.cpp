@@ -394,21 +394,30 @@ DibError DecodeDib(std::span<const uint8_t> file, Dib& out) {
     return error;
 }
 
-DibError LoadDibFile(const std::filesystem::path& path, Dib& out) {
+DibError LoadDibFile(const std::filesystem::path& path, Dib& out, std::string* why) {
     out = Dib{};
+    auto unreadable = [why](const char* reason) {
+        if (why != nullptr)
+            *why = reason;
+        return DibError::Unreadable;
+    };
     // Non-blocking, so that a FIFO or a device named like the picture cannot
     // stall the open; only a regular file is read, and never past the size
     // it had when opened.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return DibError::Unreadable;
+        return unreadable(std::strerror(errno));
     struct FdCloser {
         int fd;
         ~FdCloser() { close(fd); }
     } closer{fd};
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return DibError::Unreadable;
+    if (fstat(fd, &info) != 0)
+        return unreadable(std::strerror(errno));
+    if (S_ISDIR(info.st_mode))
+        return unreadable(std::strerror(EISDIR));
+    if (!S_ISREG(info.st_mode))
+        return unreadable("not a regular file");
     if (static_cast<uint64_t>(info.st_size) > kMaxFileSize)
         return DibError::TooLarge;
     std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
@@ -417,10 +426,12 @@ DibError LoadDibFile(const std::filesystem::path& path, Dib& out) {
         const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0)
+            return unreadable(std::strerror(errno));
         // A file that shrank since fstat, or one whose size is not what it
         // delivers, is as unreadable as one that fails.
-        if (got <= 0)
-            return DibError::Unreadable;
+        if (got == 0)
+            return unreadable("shorter than its size");
         done += static_cast<size_t>(got);
     }
     return DecodeDib(bytes, out);

@@ -368,8 +368,9 @@ TEST_F(RetainedSetup, ViewportCoversTheClientAreaWithTheBackPlaneAt5000) {
     EXPECT_TRUE(world.log.released.empty());
 }
 
-// The fatal paths run in a child process, whose debugger lines and message
-// box go to its standard error, where the death test reads them whole.
+// The fatal paths run in a child process, whose debugger lines, message box
+// line and message box go to its standard error, where the death test reads
+// them whole.
 class RetainedFatal : public RetainedSetup {
 protected:
     void SetUp() override {
@@ -396,19 +397,22 @@ TEST_F(RetainedFatal, RetainedModeFailuresEndTheProcessByName) {
     };
     const Case cases[] = {
         {"device", D3DRMERR_BADOBJECT, S_OK, S_OK, [](FakeFrame&) { return CreateD3DRM(); },
-         "^HXP:CreateD3DRM\nbox:Direct3D-RM Error : D3DRMERR_BADOBJECT\n$"},
+         "^HXP:CreateD3DRM\n[a-z_]+: Direct3D-RM Error : D3DRMERR_BADOBJECT\nbox:Direct3D-RM Error "
+         ": D3DRMERR_BADOBJECT\n$"},
         {"viewport", S_OK, D3DRMERR_BADDEVICE, S_OK,
          [](FakeFrame& frame) { return HXPViewport(&frame); },
          "^HXP:HXPViewport\nHXP:Viewport width:640 height:480\n"
-         "box:Direct3D-RM Error : D3DRMERR_BADDEVICE\n$"},
+         "[a-z_]+: Direct3D-RM Error : D3DRMERR_BADDEVICE\nbox:Direct3D-RM Error : "
+         "D3DRMERR_BADDEVICE\n$"},
         {"back plane", S_OK, S_OK, D3DRMERR_BADVALUE,
          [](FakeFrame& frame) { return HXPViewport(&frame); },
          "^HXP:HXPViewport\nHXP:Viewport width:640 height:480\nphase 3\n"
-         "box:Direct3D-RM Error : D3DRMERR_BADVALUE\n$"},
+         "[a-z_]+: Direct3D-RM Error : D3DRMERR_BADVALUE\nbox:Direct3D-RM Error : "
+         "D3DRMERR_BADVALUE\n$"},
         {"unnamed result", S_OK, E_OUTOFMEMORY, S_OK,
          [](FakeFrame& frame) { return HXPViewport(&frame); },
          "^HXP:HXPViewport\nHXP:Viewport width:640 height:480\n"
-         "box:Direct3D-RM Error : Unknown Error\n$"},
+         "[a-z_]+: Direct3D-RM Error : Unknown Error\nbox:Direct3D-RM Error : Unknown Error\n$"},
     };
     g_hxp.d3drm = &world.d3drm;
     g_hxp.rmDevice = &world.rmDevice;

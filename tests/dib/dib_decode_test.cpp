@@ -426,19 +426,23 @@ TEST_F(DibFile, FailsCleanlyOnPathsThatAreNotBitmaps) {
     const struct {
         std::filesystem::path path;
         DibError error;
+        // Why it is unreadable; left as it was for any other error.
+        const char* why;
     } cases[] = {
-        {dir_ / "missing.bmp", DibError::Unreadable},
-        {dir_, DibError::Unreadable},
-        {dir_ / "file" / "child.bmp", DibError::Unreadable},
-        {"/dev/null", DibError::Unreadable},
-        {"", DibError::Unreadable},
-        {dir_ / "empty.bmp", DibError::Truncated},
+        {dir_ / "missing.bmp", DibError::Unreadable, "No such file or directory"},
+        {dir_, DibError::Unreadable, "Is a directory"},
+        {dir_ / "file" / "child.bmp", DibError::Unreadable, "Not a directory"},
+        {"/dev/null", DibError::Unreadable, "not a regular file"},
+        {"", DibError::Unreadable, "No such file or directory"},
+        {dir_ / "empty.bmp", DibError::Truncated, "untouched"},
     };
     for (const auto& c : cases) {
         Dib dib;
         dib.width = 99;
-        EXPECT_EQ(LoadDibFile(c.path, dib), c.error) << c.path;
+        std::string why = "untouched";
+        EXPECT_EQ(LoadDibFile(c.path, dib, &why), c.error) << c.path;
         EXPECT_EQ(dib.width, 0) << c.path;
+        EXPECT_EQ(why, c.why) << c.path;
     }
 }
 
@@ -518,8 +522,10 @@ TEST_F(DibFile, RefusesPictureNamesThatAreNotRegularFiles) {
         }
         Dib dib;
         dib.width = 99;
-        EXPECT_EQ(LoadDibFile(picture, dib), DibError::Unreadable) << c.name;
+        std::string why;
+        EXPECT_EQ(LoadDibFile(picture, dib, &why), DibError::Unreadable) << c.name;
         EXPECT_EQ(dib.width, 0) << c.name;
+        EXPECT_FALSE(why.empty()) << c.name;
     }
 }
 

@@ -78,6 +78,46 @@ TEST_F(Running, HoldingTheLeftButtonDisturbsThePictureAroundThePointerAndNotTheC
     EXPECT_TRUE(display.Focused(window));
 }
 
+// Dragging the border of a window narrower or shorter than the grid holds
+// the button just outside the client area, where the grid would still be.
+// Without a manager nothing takes the focus or the pointer meanwhile, so
+// frames go on while the button is held there.
+TEST(ButtonOutsideTheClientArea, PullsNothing) {
+    Display display(false);
+    ASSERT_TRUE(display.Ready());
+    Program zevra(ProgramPath(), DataDir());
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitUntilDrawing(display, zevra, window));
+    const Size kNarrow = {300, 260};
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectResizedAndSetUpAgain(display, zevra, window, kNarrow, SetupLines(kNarrow)));
+    Point origin = display.ClientOrigin(window);
+    constexpr int kBox = 60;
+    const struct {
+        const char* name;
+        Point held;    // in client coordinates, outside the client area
+        Point watched; // the centre of a region inside it, next to the held point
+    } cases[] = {
+        {"right", {kNarrow.width + 2, 130}, {kNarrow.width - kBox / 2, 130}},
+        {"below", {150, kNarrow.height + 2}, {150, kNarrow.height - kBox / 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto region = [&](const Image& client) {
+            return client.Crop(c.watched.x - kBox / 2, c.watched.y - kBox / 2, kBox, kBox);
+        };
+        Image before = display.GrabClient(window);
+        Display::DrawCounter frames(display, window);
+        display.ButtonDownAt(origin.x + c.held.x, origin.y + c.held.y);
+        bool drawn = Eventually([&] { return frames.Count() >= 30; });
+        display.ButtonUp();
+        ASSERT_TRUE(drawn);
+        // A pull there moves this region as much as inside the grid (more
+        // than 0.2); the surface's own shimmer far less.
+        EXPECT_LT(Disturbed(region(before), region(display.GrabClient(window))), 0.05);
+    }
+}
+
 TEST_F(Running, FramesStopWhileAnotherWindowHasTheFocusAndGoOnWhenItComesBack) {
     Point origin = display.ClientOrigin(window);
     // Beside the program's window, so that nothing covers it.

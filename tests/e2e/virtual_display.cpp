@@ -403,6 +403,12 @@ void Display::Iconify(unsigned long window) const {
     XFlush(x);
 }
 
+void Display::DestroyFromOutside(unsigned long window) const {
+    ::Display* x = X(m_x);
+    XDestroyWindow(x, window);
+    XSync(x, False);
+}
+
 unsigned long Display::CreateWindow(int left, int top, int width, int height) const {
     ::Display* x = X(m_x);
     XSetWindowAttributes attributes{};

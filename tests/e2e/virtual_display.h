@@ -65,6 +65,8 @@ public:
     void Resize(unsigned long window, int width, int height) const;
     void Move(unsigned long window, int x, int y) const;
     void Iconify(unsigned long window) const;
+    // Destroys the window as another program can, behind its owner's back.
+    void DestroyFromOutside(unsigned long window) const;
     // A managed window of the test's own, to take the focus away.
     unsigned long CreateWindow(int x, int y, int width, int height) const;
     // Leaves the keyboard focus on no window at all.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -74,8 +75,8 @@ TEST_F(HardwareModeTest, TheValueDecidesWhetherTheHardwareDeviceIsOffered) {
                   D3DERR_INVALID_DEVICE);
         EXPECT_TRUE(Device(target.Get(), IID_IDirect3DMMXDevice));
     } else {
-        EXPECT_EQ(said,
-                  "ZEVRA_HARDWARE=" + mode + " is none of auto, force and off; taken as auto\n");
+        EXPECT_EQ(said, std::string(program_invocation_short_name) + ": ZEVRA_HARDWARE=" + mode +
+                            " is none of auto, force and off; taken as auto\n");
         // As auto: offered exactly when the driver reports 3D.
         EXPECT_EQ(offered, (caps & DDCAPS_3D) != 0);
     }

@@ -73,7 +73,8 @@ TEST(PlatformLibrary, ExportsTheProgramsApiAndTheModulesInterfaceOnly) {
     for (const std::string& name : symbols) {
         bool internal = name.find("zv::") != std::string::npos &&
                         name.find("zv::display::") == std::string::npos &&
-                        name.find("zv::gdi::") == std::string::npos;
+                        name.find("zv::gdi::") == std::string::npos &&
+                        name.find("zv::diagnostics::") == std::string::npos;
         EXPECT_FALSE(internal) << name;
     }
 }

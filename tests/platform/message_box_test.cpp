@@ -1,6 +1,8 @@
-// The application message box without the toolkit: a test's presenter, the
-// fall-back to standard error, and the font aliases the real box relies on.
+// The application message box without the toolkit: a test's presenter, its
+// line on standard error, and the font aliases the real box relies on.
 #include <platform/afx.h>
+#include <platform/gdi.h>
+#include <platform/kernel.h>
 #include <platform_testing/hooks.h>
 
 #include "stderr_capture.h"
@@ -8,7 +10,9 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -61,9 +65,55 @@ TEST(MessageBox, WithoutADisplayTheTextGoesToStandardErrorAndTheFirstButtonAnswe
         int answer = 0;
         std::string written = StandardErrorOf(
             [&] { answer = AfxMessageBox("Can1.bmpﾌｧｲﾙが読み込めません", c.type); });
-        EXPECT_EQ(written, "Can1.bmpﾌｧｲﾙが読み込めません\n");
+        EXPECT_EQ(written,
+                  std::string(program_invocation_short_name) + ": Can1.bmpﾌｧｲﾙが読み込めません\n");
         EXPECT_EQ(answer, c.answer);
     }
+}
+
+// Whoever cannot read the box (no display, no terminal, no font) learns from
+// standard error what it said and why the call before it failed.
+TEST(MessageBox, ItsLineOnStandardErrorSaysWhyTheLastFailingCallFailed) {
+    zv::testing::MessageBoxRecorder recorder;
+    auto loadFile = [](const char* path) {
+        return [path] {
+            HANDLE image = LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+            EXPECT_EQ(image, nullptr) << path;
+        };
+    };
+    auto loadModule = [](const char* path) {
+        return [path] {
+            HMODULE module = LoadLibraryA(path);
+            if (module != nullptr)
+                FreeLibrary(module);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        std::string reason;
+    } cases[] = {
+        {"missing picture", loadFile("/nonexistent/Can1.bmp"), " (No such file or directory)"},
+        {"folder for a picture", loadFile("/"), " (Is a directory)"},
+        {"device for a picture", loadFile("/dev/zero"), " (not a regular file)"},
+        {"missing module", loadModule("/nonexistent/ddraw.so"),
+         " (/nonexistent/ddraw.so: cannot open shared object file: No such file or directory)"},
+        {"a failure, then a success",
+         [&] {
+             loadFile("/nonexistent/Can1.bmp")();
+             loadModule(ZV_TEST_MODULES_DIR "/complete/ddraw.so")();
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        std::string written =
+            StandardErrorOf([] { AfxMessageBox("Can1.bmpﾌｧｲﾙが読み込めません"); });
+        EXPECT_EQ(written, std::string(program_invocation_short_name) +
+                               ": Can1.bmpﾌｧｲﾙが読み込めません" + c.reason + "\n");
+    }
+    EXPECT_EQ(recorder.boxes.size(), std::size(cases));
 }
 
 std::string FamilyFor(const char* face) {

@@ -154,6 +154,12 @@ unsigned long ClientXWindow(NativeWindow& window);
 NativeWindow* FindNative(wxWindow* window);
 void Register(wxWindow* window, NativeWindow* native);
 void Unregister(wxWindow* window);
+// The registered top-level window whose toolkit window is `toolkitWindow`.
+NativeWindow* FindTopLevel(const GdkWindow* toolkitWindow);
+
+// From the first top-level window on, a window of ours that another program
+// destroys gets WM_CLOSE, as if the user had closed it (destroyed_outside.cpp).
+void WatchForDestructionFromOutside();
 
 // The system menu of the window as a popup at a client position; the choice
 // arrives as WM_SYSCOMMAND (system_menu.cpp).

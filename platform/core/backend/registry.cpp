@@ -5,6 +5,8 @@
 
 #include <wx/toplevel.h>
 
+#include <gtk/gtk.h>
+
 #include <unordered_map>
 
 namespace zv::backend {
@@ -35,6 +37,13 @@ void Register(wxWindow* window, NativeWindow* native) {
 
 void Unregister(wxWindow* window) {
     Natives().erase(window);
+}
+
+NativeWindow* FindTopLevel(const GdkWindow* toolkitWindow) {
+    for (auto [window, native] : Natives())
+        if (native->top == window && gtk_widget_get_window(window->GetHandle()) == toolkitWindow)
+            return native;
+    return nullptr;
 }
 
 void Destroy(NativeWindow* window) {

@@ -3,6 +3,7 @@
 #include <backend/window.h>
 
 #include <platform/user.h>
+#include <platform_internal/diagnostics.h>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -11,7 +12,6 @@
 
 #include <glib.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -38,9 +38,9 @@ public:
     // that would stop the program (or a test) waiting for a click.
     void OnAssertFailure(const wxChar* file, int line, const wxChar* function,
                          const wxChar* condition, const wxChar* message) override {
-        std::fprintf(stderr, "toolkit check failed: %s:%d %s: %s %s\n",
-                     wxString(file).utf8_str().data(), line, wxString(function).utf8_str().data(),
-                     wxString(condition).utf8_str().data(), wxString(message).utf8_str().data());
+        zv::diagnostics::Say(wxString::Format("toolkit check failed: %s:%d %s: %s %s", file, line,
+                                              function, condition, message)
+                                 .utf8_string());
     }
 };
 

@@ -188,6 +188,7 @@ std::pair<int, HWND> EnterCommand(const NativeWindow& dialog) {
 TopWindow::TopWindow(NativeWindow* owner, wxWindow* parent, const wxString& caption, DWORD style)
     : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, FrameStyle(style)),
       native(owner), styles(style) {
+    WatchForDestructionFromOutside();
     Bind(wxEVT_CHAR_HOOK, &TopWindow::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &TopWindow::OnClose, this);
     Bind(wxEVT_SIZE, &TopWindow::OnSize, this);

@@ -3,6 +3,7 @@
 #include "objects.h"
 
 #include <dib/dib.h>
+#include <platform_internal/diagnostics.h>
 #include <platform_internal/display.h>
 #include <platform/gdi.h>
 #include <platform/kernel.h>
@@ -83,22 +84,32 @@ const rsrc::BitmapResource* FindBitmapResource(HINSTANCE module, LPCSTR name) {
 HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad) {
     if (type != IMAGE_BITMAP || !name)
         return nullptr;
+    // Whoever reports the failure can say why.
+    auto fail = [](std::string reason) -> HANDLE {
+        zv::diagnostics::NoteFailure(std::move(reason));
+        return nullptr;
+    };
     zv::Dib dib;
     if (fuLoad & LR_LOADFROMFILE) {
-        if (reinterpret_cast<uintptr_t>(name) < 0x10000 ||
-            zv::LoadDibFile(name, dib) != zv::DibError::None)
-            return nullptr;
+        if (reinterpret_cast<uintptr_t>(name) < 0x10000)
+            return fail("not a file name");
+        std::string why;
+        if (zv::DibError error = zv::LoadDibFile(name, dib, &why); error != zv::DibError::None)
+            return fail(error == zv::DibError::Unreadable ? why : zv::DibErrorName(error));
     } else {
         const rsrc::BitmapResource* resource = FindBitmapResource(hInst, name);
-        if (!resource || zv::DecodeDib(resource->file, dib) != zv::DibError::None)
-            return nullptr;
+        if (!resource)
+            return fail("no such bitmap resource");
+        if (zv::DibError error = zv::DecodeDib(resource->file, dib); error != zv::DibError::None)
+            return fail(zv::DibErrorName(error));
     }
     // Pictures are never stretched: a size other than 0 or their own fails.
     if ((cx != 0 && cx != dib.width) || (cy != 0 && cy != dib.height))
-        return nullptr;
+        return fail("not of the size asked for");
     Bitmap bitmap = DibSection(dib);
     if (!(fuLoad & LR_CREATEDIBSECTION) && !ToScreenFormat(bitmap))
-        return nullptr;
+        return fail("no device bitmap for this screen");
+    zv::diagnostics::NoteSuccess();
     auto lock = LockObjects();
     return AddBitmap(std::move(bitmap));
 }

@@ -48,8 +48,16 @@ std::string SoftwareDevice::Description() const {
     if (!vectorised)
         return colorModel == D3DCOLOR_MONO ? "Monochrome software rasteriser, scalar"
                                            : "Software rasteriser, scalar";
-    return Backend() == raster::Backend::Avx2 ? "Software rasteriser, AVX2"
-                                              : "Software rasteriser, SSE2";
+    switch (Backend()) {
+    case raster::Backend::Avx2:
+        return "Software rasteriser, AVX2";
+    case raster::Backend::Sse2:
+        return "Software rasteriser, SSE2";
+    case raster::Backend::Reference:
+        // ZEVRA_RASTER=reference runs the vectorised device on the reference.
+        break;
+    }
+    return "Software rasteriser, scalar";
 }
 
 D3DDEVICEDESC SoftwareDevice::Capabilities() const {

@@ -3,8 +3,9 @@
 #include "ddraw/surface.h"
 #include "hardware/gl_surface.h"
 
+#include <platform_internal/diagnostics.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,8 +135,8 @@ Mode HardwareMode() {
         const char* value = std::getenv("ZEVRA_HARDWARE");
         Mode parsed = Mode::Auto;
         if (!ParseMode(value, parsed))
-            std::fprintf(
-                stderr, "ZEVRA_HARDWARE=%s is none of auto, force and off; taken as auto\n", value);
+            zv::diagnostics::Say(std::string("ZEVRA_HARDWARE=") + value +
+                                 " is none of auto, force and off; taken as auto");
         return parsed;
     }();
     return mode;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace zv {
@@ -62,7 +63,10 @@ bool ValidBitFieldMasks(uint32_t red, uint32_t green, uint32_t blue, int bitsPer
 
 // On failure `out` is left empty.
 DibError DecodeDib(std::span<const uint8_t> file, Dib& out);
-DibError LoadDibFile(const std::filesystem::path& path, Dib& out);
+// When the file is Unreadable, `why` (if given) says why in the system's
+// words ("No such file or directory", "Is a directory", "not a regular
+// file").
+DibError LoadDibFile(const std::filesystem::path& path, Dib& out, std::string* why = nullptr);
 
 // Pixel (x, y), counted from the top-left corner, as 0x00RRGGBB. An index past
 // the colour table reads as black.
