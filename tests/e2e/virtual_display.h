@@ -36,6 +36,7 @@ public:
     // The display's name, as DISPLAY has it.
     const std::string& Name() const { return m_name; }
     bool HasWindowManager() const { return m_wm > 0; }
+    pid_t ServerPid() const { return m_server; }
     Size ScreenSize() const;
 
     // Mapped top-level client windows of the process, by their _NET_WM_PID.
