@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <span>
@@ -88,6 +89,8 @@ bool EncodePng(const rsrc::IconImage& image, const uint32_t* palette, int scale,
     std::vector<uint8_t> raw;
     for (int y = 0; y < image.height * scale; ++y) {
         const char* row = image.rows[static_cast<size_t>(y / scale)];
+        if (std::strlen(row) != static_cast<size_t>(image.width))
+            return false;
         raw.push_back(0); // no filter
         for (int x = 0; x < size; ++x) {
             char pixel = row[x / scale];
@@ -149,7 +152,8 @@ int main(int argc, char** argv) {
         }
         std::vector<uint8_t> png;
         if (!EncodePng(*art, group->palette, size / art->width, png)) {
-            std::fprintf(stderr, "icon image %dx%d has a bad pixel\n", art->width, art->height);
+            std::fprintf(stderr, "icon image %dx%d has a bad pixel or row\n", art->width,
+                         art->height);
             return 1;
         }
         std::string name = std::to_string(size) + "x" + std::to_string(size);
