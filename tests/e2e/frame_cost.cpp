@@ -3,11 +3,11 @@
 // manager: the processor time of the program and of the X server, and the
 // X requests the program sends and the replies it waits for.
 //   zv_e2e_frame_cost [--seconds S] [--sizes WxH,...] [-- command ...]
-// Processor time is read from the scheduler's account of every thread
-// (/proc/<pid>/task/*/schedstat); frames are counted by the server's reports
-// of drawing into the window. The requests and replies come from a second
-// run of the same size through the X protocol tracer xtrace, which counts
-// the frames itself by their image puts.
+// The program talks to the server through the X protocol tracer xtrace,
+// which lists every request and reply; a frame is one image put. Processor
+// time is the scheduler's account of every thread of the program and of
+// the server (/proc/<pid>/task/*/schedstat); the tracer's own is not
+// counted, but its relaying slows the frames a little.
 #include "desktop.h"
 
 #include <dirent.h>
@@ -54,12 +54,8 @@ pid_t ChildOf(pid_t parent) {
     return child;
 }
 
-struct Timed {
-    double frames = 0, program = 0, server = 0;
-};
-
-struct Traced {
-    double frames = 0, requests = 0, replies = 0;
+struct Cost {
+    double frames = 0, program = 0, server = 0, requests = 0, replies = 0;
 };
 
 // The window at the wanted client size, focused and drawing.
@@ -75,24 +71,7 @@ bool Ready(const Display& display, pid_t pid, Size size, unsigned long& window) 
     return Eventually([&] { return frames.Count() >= 20; });
 }
 
-bool Time(const std::vector<std::string>& command, Size size, double seconds, Timed& out) {
-    Display display(false, {size.width + 64, size.height + 64});
-    if (!display.Ready())
-        return false;
-    Program zevra(command, DataDir());
-    unsigned long window = 0;
-    if (!Ready(display, zevra.Pid(), size, window))
-        return false;
-    Display::DrawCounter frames(display, window);
-    double program = RunningSeconds(zevra.Pid()), server = RunningSeconds(display.ServerPid());
-    long drawn = frames.CountFor(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
-    out = {static_cast<double>(drawn), RunningSeconds(zevra.Pid()) - program,
-           RunningSeconds(display.ServerPid()) - server};
-    display.Key("Escape");
-    return zevra.WaitForExit() == 0 && drawn > 0;
-}
-
-bool Trace(const std::vector<std::string>& command, Size size, double seconds, Traced& out) {
+bool Measure(const std::vector<std::string>& command, Size size, double seconds, Cost& out) {
     Display display(false, {size.width + 64, size.height + 64});
     if (!display.Ready())
         return false;
@@ -111,10 +90,14 @@ bool Trace(const std::vector<std::string>& command, Size size, double seconds, T
         return false;
     struct stat before {};
     stat(log.c_str(), &before);
+    Cost counted;
+    counted.program = -RunningSeconds(pid);
+    counted.server = -RunningSeconds(display.ServerPid());
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+    counted.program += RunningSeconds(pid);
+    counted.server += RunningSeconds(display.ServerPid());
     std::ifstream in(log);
     in.seekg(before.st_size);
-    Traced counted;
     for (std::string line; std::getline(in, line);) {
         // "000:<:0123:  8: Request(44): QueryKeymap", "000:>:0123:40: Reply to ..."
         if (line.find(":<:") == 3) {
@@ -169,17 +152,16 @@ int main(int argc, char** argv) {
     std::printf("%-11s %8s %10s %10s %10s %10s %10s\n", "window", "frames/s", "program ms",
                 "server ms", "total ms", "requests", "replies");
     for (Size size : sizes) {
-        Timed timed;
-        Traced traced;
-        if (!Time(command, size, seconds, timed) || !Trace(command, size, seconds, traced)) {
+        Cost cost;
+        if (!Measure(command, size, seconds, cost)) {
             std::printf("failed: no steady frames at %dx%d\n", size.width, size.height);
             return 1;
         }
-        double program = 1000 * timed.program / timed.frames;
-        double server = 1000 * timed.server / timed.frames;
+        double program = 1000 * cost.program / cost.frames;
+        double server = 1000 * cost.server / cost.frames;
         std::printf("%5dx%-5d %8.1f %10.3f %10.3f %10.3f %10.2f %10.2f\n", size.width, size.height,
-                    timed.frames / seconds, program, server, program + server,
-                    traced.requests / traced.frames, traced.replies / traced.frames);
+                    cost.frames / seconds, program, server, program + server,
+                    cost.requests / cost.frames, cost.replies / cost.frames);
         std::fflush(stdout);
     }
     return 0;

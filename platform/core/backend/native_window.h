@@ -171,6 +171,10 @@ bool OpensSystemMenu(const wxKeyEvent& event);
 // Key translation and the "pressed since the last poll" latch (keys.cpp).
 int VirtualKeyOf(int toolkitKey);
 void LatchKeyDown(int virtualKey);
+// The keyboard, the button and the pointer as GetAsyncKeyState and
+// GetCursorPos answer them come from these windows' events.
+void WatchInput(GtkWidget* topLevel);
+void WatchPointer(GtkWidget* client);
 
 // An icon as the toolkit's bitmap (client_paint.cpp).
 wxBitmap BitmapOf(const IconPixels& icon);

@@ -27,6 +27,7 @@ public:
         Bind(wxEVT_PAINT, &ClientArea::OnPaint, this);
         Bind(wxEVT_RIGHT_UP, &ClientArea::OnRightUp, this);
         Bind(wxEVT_SET_FOCUS, &ClientArea::OnSetFocus, this);
+        WatchPointer(GetHandle());
     }
     bool AcceptsFocus() const override { return true; }
 
@@ -189,6 +190,7 @@ TopWindow::TopWindow(NativeWindow* owner, wxWindow* parent, const wxString& capt
     : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, FrameStyle(style)),
       native(owner), styles(style) {
     WatchForDestructionFromOutside();
+    WatchInput(GetHandle());
     Bind(wxEVT_CHAR_HOOK, &TopWindow::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &TopWindow::OnClose, this);
     Bind(wxEVT_SIZE, &TopWindow::OnSize, this);
