@@ -135,10 +135,15 @@ TEST(Depths, FramesComeThroughSharedMemoryOrOverTheConnection) {
         const char* what;
         std::vector<std::string> options;
         bool shared;
+        // Its lines of its own on standard error.
+        std::vector<std::string> said;
     };
     const Case cases[] = {
-        {"with shared memory", {}, true},
-        {"without shared memory", {"-extension", "MIT-SHM"}, false},
+        {"with shared memory", {}, true, {}},
+        {"without shared memory",
+         {"-extension", "MIT-SHM"},
+         false,
+         {"zevra: the X server shares no memory (no MIT-SHM): frames go through plain image puts"}},
     };
     const Image picture = ReadPicture(DataDir() + "/Can1.bmp");
     for (const Case& c : cases) {
@@ -171,6 +176,14 @@ TEST(Depths, FramesComeThroughSharedMemoryOrOverTheConnection) {
         display.Key("Escape");
         EXPECT_EQ(zevra.WaitForExit(), 0);
         EXPECT_EQ(SegmentsCreatedBy(pid), 0) << "left behind";
+        // Said once, and nothing from Xlib's own question about the extension.
+        std::vector<std::string> said;
+        for (const std::string& line : zevra.Lines()) {
+            EXPECT_NE(line.rfind("Xlib:", 0), 0u) << line;
+            if (line.rfind("zevra: ", 0) == 0)
+                said.push_back(line);
+        }
+        EXPECT_EQ(said, c.said);
     }
 }
 

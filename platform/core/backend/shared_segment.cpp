@@ -1,11 +1,14 @@
 #include "shared_segment.h"
 
+#include <platform_internal/diagnostics.h>
+
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace zv::backend {
@@ -24,6 +27,11 @@ struct Extension {
     int completionType = -1;
 };
 
+// Once, with why: the pictures still arrive, at a higher cost.
+void SayPlainPuts(const char* why) {
+    zv::diagnostics::Say(std::string(why) + ": frames go through plain image puts");
+}
+
 GdkFilterReturn FilterCompletion(GdkXEvent* native, GdkEvent*, gpointer) {
     return SharedSegment::TakeCompletion(*static_cast<XEvent*>(native)) ? GDK_FILTER_REMOVE
                                                                         : GDK_FILTER_CONTINUE;
@@ -35,10 +43,18 @@ Extension& Shm() {
         int major = 0, minor = 0;
         Bool pixmaps = False;
         Display* x = ToolkitDisplay();
-        if (x != nullptr && XShmQueryVersion(x, &major, &minor, &pixmaps)) {
+        if (x == nullptr)
+            return found;
+        // Asked plainly first: Xlib's own question warns on standard error
+        // when the server has no such extension.
+        int opcode = 0, firstEvent = 0, firstError = 0;
+        if (XQueryExtension(x, "MIT-SHM", &opcode, &firstEvent, &firstError) &&
+            XShmQueryVersion(x, &major, &minor, &pixmaps)) {
             found.usable = true;
             found.completionType = XShmGetEventBase(x) + ShmCompletion;
             gdk_window_add_filter(nullptr, FilterCompletion, nullptr);
+        } else {
+            SayPlainPuts("the X server shares no memory (no MIT-SHM)");
         }
         return found;
     }();
@@ -89,6 +105,7 @@ std::shared_ptr<SharedSegment> SharedSegment::Make(size_t bytes) {
         shmdt(address);
         info.shmaddr = nullptr;
         Shm().usable = false;
+        SayPlainPuts("the X server cannot read this process's memory");
         return nullptr;
     }
     Segments().push_back(made.get());
