@@ -17,36 +17,51 @@ namespace zv::backend {
 
 class SharedSegment;
 
+// Where a present goes: the client area's X window, the client's size in
+// the program's pixels, and how many of the server's pixels each way one of
+// the program's pixels covers (the toolkit's window scale: 2 on a screen
+// whose desktop doubles everything).
+struct PresentTarget {
+    unsigned long xWindow = 0;
+    SIZE client{0, 0};
+    int scale = 1;
+    int bitsPerPixel = 32;
+};
+
 // The last picture presented to a window, kept in the server's own pixel
-// format so that an expose can put it again. Where the server shares memory
-// with the program it reads the picture from a shared segment directly:
-// the frame's own, or the presenter's when a present covers the whole client
-// area; elsewhere the picture travels over the connection (present.cpp).
+// format and at the window's scale so that an expose can put it again. Where
+// the server shares memory with the program it reads the picture from a
+// shared segment directly: the frame's own, or the presenter's when a
+// present at scale 1 covers the whole client area; elsewhere the picture
+// travels over the connection (present.cpp). Positions and sizes are the
+// program's pixels; only the puts count the server's.
 class Frame {
 public:
     Frame();
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
     ~Frame();
-    // Stores the pixels at (x, y) in a picture of the client's size and puts
-    // the part inside the client area into the X window (none: only stored).
-    // False when none of them falls inside the client area.
-    bool Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x, int y, int width,
-                 int height, const void* pixels, int pitch);
-    // The same for pixels in a shared segment, `offset` bytes into it: put
-    // from there without a copy when they cover the client area, and kept as
-    // the picture until the next present. When the window already shows that
-    // memory at that place, only the parts that changed are put.
-    bool Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x, int y, int width,
-                 int height, const std::shared_ptr<SharedSegment>& memory, size_t offset, int pitch,
+    // Stores the pixels at (x, y) in a picture of the client's size, each
+    // enlarged to a block of the target's scale, and puts the part inside
+    // the client area into the X window (none: only stored). False when none
+    // of them falls inside the client area.
+    bool Present(const PresentTarget& target, int x, int y, int width, int height,
+                 const void* pixels, int pitch);
+    // The same for pixels in a shared segment, `offset` bytes into it: at
+    // scale 1 put from there without a copy when they cover the client area,
+    // and kept as the picture until the next present. Either way, when the
+    // window already shows those pixels at that place, only the parts that
+    // changed are stored and put.
+    bool Present(const PresentTarget& target, int x, int y, int width, int height,
+                 const std::shared_ptr<SharedSegment>& memory, size_t offset, int pitch,
                  const display::Changes& changes);
-    // Puts the whole stored picture into the X window; nothing before the
-    // first Present.
-    void PutAll(unsigned long xWindow);
+    // Puts the whole stored picture into the X window, enlarged again first
+    // if the window's scale changed; nothing before the first Present.
+    void PutAll(unsigned long xWindow, int scale);
     // Whether a picture was presented and is kept.
     bool Kept() const;
-    // Something else drew into the client area: the next present puts the
-    // whole picture.
+    // Something else drew into the client area: the next present puts all it
+    // presents, not only what changed.
     void Overdrawn();
 
     struct XState;

@@ -1,11 +1,19 @@
 // Presenting: the program's pixels are stored in the window's kept frame, a
-// picture in the server's pixel format, and put straight into the client
-// area's X window. The picture lies in memory shared with the server where it
-// allows (the frame's own segment, or the presenter's when a present covers
-// the whole client area); elsewhere it travels over the connection. An expose
-// puts the kept frame again.
+// picture in the server's pixel format at the window's scale, and put
+// straight into the client area's X window. The picture lies in memory
+// shared with the server where it allows (the frame's own segment, or the
+// presenter's when a present at scale 1 covers the whole client area);
+// elsewhere it travels over the connection. An expose puts the kept frame
+// again.
+//
+// On a scaled screen (the toolkit's integer window scale, from GDK_SCALE or
+// the desktop's settings) the program keeps seeing the client area in its
+// own pixels; each of them becomes a scale x scale block of the server's, so
+// the picture stays crisp and fills the whole client area.
 #include "native_window.h"
 #include "shared_segment.h"
+
+#include <backend/enlarge.h>
 
 #include <gtk/gtk.h>
 
@@ -17,28 +25,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace zv::backend {
 
 namespace {
 
-// Frames to put again once the toolkit's paint in progress is over: it ends
+// A frame to put again once the toolkit's paint in progress is over: it ends
 // by copying its own buffer over the window, which would cover a picture put
 // during it.
-std::vector<std::pair<Frame*, unsigned long>>& RepaintsPending() {
-    static auto* pending = new std::vector<std::pair<Frame*, unsigned long>>;
-    return *pending;
-}
+struct PendingRepaint {
+    Frame* frame;
+    unsigned long xWindow;
+    int scale;
+    bool operator==(const PendingRepaint&) const = default;
+};
 
-// XRGB with eight bits a channel to the ten of a depth-30 screen: the top
-// bits repeat below, so 0xFF becomes 0x3FF and 0 stays 0.
-void WidenToTenBits(const uint32_t* from, uint32_t* to, int count) {
-    for (int i = 0; i < count; ++i) {
-        const uint32_t pixel = from[i];
-        const uint32_t red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
-        to[i] =
-            (red << 2 | red >> 6) << 20 | (green << 2 | green >> 6) << 10 | (blue << 2 | blue >> 6);
-    }
+std::vector<PendingRepaint>& RepaintsPending() {
+    static auto* pending = new std::vector<PendingRepaint>;
+    return *pending;
 }
 
 // How the program's pixels become the server's in a window's picture.
@@ -63,8 +68,21 @@ RECT ClipToClient(int left, int top, int right, int bottom, SIZE client) {
             std::min<LONG>(bottom, client.cy)};
 }
 
+RECT Intersection(const RECT& a, const RECT& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
 bool IsEmpty(const RECT& rect) {
     return rect.left >= rect.right || rect.top >= rect.bottom;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool Covers(const RECT& area, SIZE client) {
+    return area.left <= 0 && area.top <= 0 && area.right >= client.cx && area.bottom >= client.cy;
 }
 
 // Pixels the server can be told to put: an image header over memory of the
@@ -73,9 +91,12 @@ struct Picture {
     XImage* image = nullptr;
     // Null: the pixels travel over the connection.
     std::shared_ptr<SharedSegment> segment;
-    // Where the client area's top-left pixel lies in the image.
+    // Where the client area's top-left pixel lies in the image, in client
+    // pixels.
     POINT origin{0, 0};
     Conversion conversion;
+    // The server's pixels each way to a client pixel.
+    int scale = 1;
 
     Picture() = default;
     Picture(const Picture&) = delete;
@@ -86,6 +107,7 @@ struct Picture {
         std::swap(segment, other.segment);
         std::swap(origin, other.origin);
         std::swap(conversion, other.conversion);
+        std::swap(scale, other.scale);
         return *this;
     }
     ~Picture() {
@@ -95,23 +117,22 @@ struct Picture {
             XDestroyImage(image);
     }
 
+    int BytesPerPixel() const { return image->bits_per_pixel / 8; }
+
+    // The first of the server's pixels of a client pixel.
     char* At(int clientX, int clientY) const {
-        return image->data + static_cast<ptrdiff_t>(clientY + origin.y) * image->bytes_per_line +
-               static_cast<ptrdiff_t>(clientX + origin.x) * (image->bits_per_pixel / 8);
+        return image->data +
+               static_cast<ptrdiff_t>(clientY + origin.y) * scale * image->bytes_per_line +
+               static_cast<ptrdiff_t>(clientX + origin.x) * scale * BytesPerPixel();
     }
 
     // Writes the program's pixels, rows of `pitch` bytes from `from`, over
-    // the client area's `area`: the one place where they are converted.
-    void Store(const unsigned char* from, int pitch, const RECT& area, int bytesPerPixel) {
-        const int width = area.right - area.left;
-        for (int row = area.top; row < area.bottom; ++row, from += pitch) {
-            char* to = At(area.left, row);
-            if (conversion.widenToTenBits)
-                WidenToTenBits(reinterpret_cast<const uint32_t*>(from),
-                               reinterpret_cast<uint32_t*>(to), width);
-            else
-                std::memcpy(to, from, static_cast<size_t>(width) * bytesPerPixel);
-        }
+    // the client area's `area`: the one place where they are converted and
+    // enlarged.
+    void Store(const unsigned char* from, int pitch, const RECT& area) {
+        EnlargePixels(from, pitch, reinterpret_cast<unsigned char*>(At(area.left, area.top)),
+                      image->bytes_per_line, area.right - area.left, area.bottom - area.top,
+                      {BytesPerPixel(), conversion.widenToTenBits}, scale);
     }
 };
 
@@ -128,14 +149,27 @@ struct Frame::XState {
     // Made for the window the picture was last put into.
     GC gc = nullptr;
     unsigned long window = 0;
+    // The client area the picture covers, in client pixels.
     SIZE size{0, 0};
     int bitsPerPixel = 0;
 
-    bool HoldsOwnPicture(SIZE client, int bits) const {
-        return picture.image != nullptr && !borrowed && client.cx == size.cx &&
-               client.cy == size.cy && bits == bitsPerPixel;
+    // The block of shared memory the frame's own picture last stored in
+    // full or in part: while a presenter says what changed in it since, the
+    // rest is already in the picture.
+    struct Source {
+        std::weak_ptr<SharedSegment> memory;
+        const unsigned char* pixels = nullptr;
+        int pitch = 0;
+        RECT block{};
+    };
+    Source stored;
+
+    bool HoldsOwnPicture(const PresentTarget& target) const {
+        return picture.image != nullptr && !borrowed && target.client.cx == size.cx &&
+               target.client.cy == size.cy && target.bitsPerPixel == bitsPerPixel &&
+               target.scale == picture.scale;
     }
-    bool Allocate(unsigned long xWindow, SIZE client, int bitsPerPixel);
+    bool Allocate(unsigned long xWindow, SIZE client, int scale, int bitsPerPixel);
     // The picture is already that memory, in rows of that pitch.
     bool Borrows(const std::shared_ptr<SharedSegment>& segment, int pitch, int bits) const {
         return borrowed && picture.segment == segment && picture.image->bytes_per_line == pitch &&
@@ -143,35 +177,43 @@ struct Frame::XState {
     }
     bool Borrow(unsigned long xWindow, const std::shared_ptr<SharedSegment>& segment, int pitch,
                 int bitsPerPixel);
-    // Sends the put at once unless more follow (`flush` false).
+    // Stores the block at (block.left, block.top) of the client area in the
+    // frame's own picture and puts it; from shared memory (`memory` not
+    // null) only its changes where the picture holds the rest.
+    bool Copy(const PresentTarget& target, const RECT& block, const unsigned char* pixels,
+              int pitch, const std::shared_ptr<SharedSegment>& memory,
+              const display::Changes& changes);
+    // Sends the put of a part of the client area at once unless more follow
+    // (`flush` false).
     void Put(unsigned long xWindow, int x, int y, int width, int height, bool flush = true);
 };
 
-bool Frame::XState::Allocate(unsigned long xWindow, SIZE client, int bits) {
+bool Frame::XState::Allocate(unsigned long xWindow, SIZE client, int scale, int bits) {
     XWindowAttributes attributes{};
     Display* x = ToolkitDisplay();
     if (XGetWindowAttributes(x, xWindow, &attributes) == 0)
         return false;
+    const int width = client.cx * scale, height = client.cy * scale;
     Picture made;
-    made.image = XCreateImage(x, attributes.visual, static_cast<unsigned>(attributes.depth),
-                              ZPixmap, 0, nullptr, static_cast<unsigned>(client.cx),
-                              static_cast<unsigned>(client.cy), 32, 0);
+    made.scale = scale;
+    made.image =
+        XCreateImage(x, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                     nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (made.image == nullptr)
         return false;
     // Rows padded as the server pads them, in memory it reads directly where
     // it can.
     const int pitch = made.image->bytes_per_line;
-    if (auto segment = SharedSegment::Make(static_cast<size_t>(pitch) * client.cy)) {
+    if (auto segment = SharedSegment::Make(static_cast<size_t>(pitch) * height)) {
         if (XImage* over =
-                segment->ImageOver(attributes.visual, attributes.depth, pitch, bits, client.cy)) {
+                segment->ImageOver(attributes.visual, attributes.depth, pitch, bits, height)) {
             XDestroyImage(made.image);
             made.image = over;
             made.segment = std::move(segment);
         }
     }
     if (made.segment == nullptr) {
-        made.image->data =
-            static_cast<char*>(std::calloc(static_cast<size_t>(pitch) * client.cy, 1));
+        made.image->data = static_cast<char*>(std::calloc(static_cast<size_t>(pitch) * height, 1));
         if (made.image->data == nullptr)
             return false;
     }
@@ -182,15 +224,24 @@ bool Frame::XState::Allocate(unsigned long xWindow, SIZE client, int bits) {
     // as the widening takes them.
     made.conversion = ConversionFor(attributes.visual);
     // What was shown stays where it overlaps, so an expose right after a
-    // resize still shows the last picture rather than garbage.
+    // resize still shows the last picture rather than garbage: one pixel of
+    // each old block, enlarged to the new scale.
     if (picture.image != nullptr && bitsPerPixel == bits) {
-        const int rows = std::min(client.cy, size.cy);
-        const size_t bytes = static_cast<size_t>(std::min(client.cx, size.cx)) * (bits / 8);
-        for (int row = 0; row < rows; ++row)
-            std::memcpy(made.At(0, row), picture.At(0, row), bytes);
+        const int rows = std::min(client.cy, size.cy), columns = std::min(client.cx, size.cx);
+        const int bytes = bits / 8, oldScale = picture.scale;
+        std::vector<unsigned char> row(static_cast<size_t>(std::max(columns, 0)) * bytes);
+        for (int y = 0; y < rows; ++y) {
+            const char* from = picture.At(0, y);
+            for (int column = 0; column < columns; ++column)
+                std::memcpy(&row[static_cast<size_t>(column) * bytes],
+                            from + static_cast<ptrdiff_t>(column) * oldScale * bytes, bytes);
+            EnlargePixels(row.data(), 0, reinterpret_cast<unsigned char*>(made.At(0, y)), pitch,
+                          columns, 1, {bytes, false}, scale);
+        }
     }
     picture = std::move(made);
     borrowed = false;
+    stored = {};
     size = client;
     bitsPerPixel = bits;
     return true;
@@ -212,6 +263,7 @@ bool Frame::XState::Borrow(unsigned long xWindow, const std::shared_ptr<SharedSe
     over.segment = segment;
     picture = std::move(over);
     borrowed = true;
+    stored = {};
     bitsPerPixel = bits;
     return true;
 }
@@ -227,26 +279,84 @@ void Frame::XState::Put(unsigned long xWindow, int left, int top, int width, int
         gc = XCreateGC(x, xWindow, GCGraphicsExposures, &values);
     }
     window = xWindow;
-    const int sourceX = left + picture.origin.x, sourceY = top + picture.origin.y;
+    // The server counts its own pixels.
+    const int scale = picture.scale;
+    const int sourceX = (left + picture.origin.x) * scale,
+              sourceY = (top + picture.origin.y) * scale;
+    left *= scale;
+    top *= scale;
+    const auto columns = static_cast<unsigned>(width * scale),
+               rows = static_cast<unsigned>(height * scale);
     // A window that went away meanwhile is no reason to end the program.
     GdkDisplay* toolkit = gdk_display_get_default();
     gdk_x11_display_error_trap_push(toolkit);
     if (picture.segment != nullptr)
-        picture.segment->Put(xWindow, gc, picture.image, sourceX, sourceY, left, top, width,
-                             height);
+        picture.segment->Put(xWindow, gc, picture.image, sourceX, sourceY, left, top,
+                             static_cast<int>(columns), static_cast<int>(rows));
     else
-        XPutImage(x, xWindow, gc, picture.image, sourceX, sourceY, left, top,
-                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XPutImage(x, xWindow, gc, picture.image, sourceX, sourceY, left, top, columns, rows);
     gdk_x11_display_error_trap_pop_ignored(toolkit);
     // The frame goes to the server now, not when the loop next waits.
     if (flush)
         XFlush(x);
 }
 
+bool Frame::XState::Copy(const PresentTarget& target, const RECT& block,
+                         const unsigned char* pixels, int pitch,
+                         const std::shared_ptr<SharedSegment>& memory,
+                         const display::Changes& changes) {
+    if (!HoldsOwnPicture(target) &&
+        !Allocate(target.xWindow, target.client, target.scale, target.bitsPerPixel))
+        return false;
+    const RECT area = ClipToClient(block.left, block.top, block.right, block.bottom, target.client);
+    if (IsEmpty(area))
+        return false;
+    const bool showsPicture = intact && window == target.xWindow;
+    // The picture already holds this block as it was last presented, so
+    // only what changed since needs storing.
+    const bool changedOnly = memory != nullptr && !changes.all && stored.memory.lock() == memory &&
+                             stored.pixels == pixels && stored.pitch == pitch &&
+                             SameRect(stored.block, block);
+    // Never write where the server may still be reading.
+    if (picture.segment != nullptr)
+        picture.segment->AwaitDisplay();
+    const int bytesPerPixel = target.bitsPerPixel / 8;
+    auto from = [&](const RECT& part) {
+        return pixels + static_cast<ptrdiff_t>(part.top - block.top) * pitch +
+               static_cast<ptrdiff_t>(part.left - block.left) * bytesPerPixel;
+    };
+    if (changedOnly) {
+        for (const RECT& change : changes.parts) {
+            const RECT part =
+                Intersection(area, {change.left + block.left, change.top + block.top,
+                                    change.right + block.left, change.bottom + block.top});
+            if (IsEmpty(part))
+                continue;
+            picture.Store(from(part), pitch, part);
+            if (showsPicture)
+                Put(target.xWindow, part.left, part.top, part.right - part.left,
+                    part.bottom - part.top, false);
+        }
+        if (showsPicture)
+            XFlush(ToolkitDisplay());
+    } else {
+        picture.Store(from(area), pitch, area);
+    }
+    if (!changedOnly || !showsPicture)
+        Put(target.xWindow, area.left, area.top, area.right - area.left, area.bottom - area.top);
+    intact = showsPicture || Covers(area, target.client);
+    if (memory != nullptr)
+        stored = {memory, pixels, pitch, block};
+    else
+        stored = {};
+    return true;
+}
+
 Frame::Frame() : m_x(std::make_unique<XState>()) {}
 
 Frame::~Frame() {
-    std::erase_if(RepaintsPending(), [this](const auto& pending) { return pending.first == this; });
+    std::erase_if(RepaintsPending(),
+                  [this](const PendingRepaint& pending) { return pending.frame == this; });
     Display* x = ToolkitDisplay();
     if (x != nullptr && m_x->gc != nullptr)
         XFreeGC(x, m_x->gc);
@@ -256,54 +366,41 @@ bool Frame::Kept() const {
     return m_x->picture.image != nullptr;
 }
 
-bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x, int y, int width,
-                    int height, const void* pixels, int pitch) {
-    if (client.cx <= 0 || client.cy <= 0 || xWindow == 0)
+bool Frame::Present(const PresentTarget& target, int x, int y, int width, int height,
+                    const void* pixels, int pitch) {
+    if (target.client.cx <= 0 || target.client.cy <= 0 || target.xWindow == 0 || target.scale < 1)
         return false;
-    XState& state = *m_x;
-    if (!state.HoldsOwnPicture(client, bitsPerPixel) &&
-        !state.Allocate(xWindow, client, bitsPerPixel))
-        return false;
-    const RECT area = ClipToClient(x, y, x + width, y + height, client);
-    if (IsEmpty(area))
-        return false;
-    state.intact = false;
-    // Never write where the server may still be reading.
-    if (state.picture.segment != nullptr)
-        state.picture.segment->AwaitDisplay();
-    const int bytesPerPixel = bitsPerPixel / 8;
-    const auto* from = static_cast<const unsigned char*>(pixels) +
-                       static_cast<ptrdiff_t>(area.top - y) * pitch +
-                       static_cast<ptrdiff_t>(area.left - x) * bytesPerPixel;
-    state.picture.Store(from, pitch, area, bytesPerPixel);
-    state.Put(xWindow, area.left, area.top, area.right - area.left, area.bottom - area.top);
-    return true;
+    return m_x->Copy(target, {x, y, x + width, y + height},
+                     static_cast<const unsigned char*>(pixels), pitch, nullptr, {});
 }
 
-bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x, int y, int width,
-                    int height, const std::shared_ptr<SharedSegment>& memory, size_t offset,
-                    int pitch, const display::Changes& changes) {
-    if (client.cx <= 0 || client.cy <= 0 || xWindow == 0 || pitch <= 0)
+bool Frame::Present(const PresentTarget& target, int x, int y, int width, int height,
+                    const std::shared_ptr<SharedSegment>& memory, size_t offset, int pitch,
+                    const display::Changes& changes) {
+    const SIZE client = target.client;
+    if (client.cx <= 0 || client.cy <= 0 || target.xWindow == 0 || pitch <= 0 || target.scale < 1)
         return false;
-    const int bytesPerPixel = bitsPerPixel / 8;
-    const bool coversClient = x <= 0 && y <= 0 && x + width >= client.cx && y + height >= client.cy;
+    const int bitsPerPixel = target.bitsPerPixel, bytesPerPixel = bitsPerPixel / 8;
+    const RECT block = {x, y, x + width, y + height};
     XState& state = *m_x;
     const bool showing = state.Borrows(memory, pitch, bitsPerPixel);
     // Only a picture of the whole client area can be shown from the
     // presenter's memory: the rest of a smaller one is the last picture's.
-    if (!coversClient || offset % bytesPerPixel != 0 ||
-        !state.Borrow(xWindow, memory, pitch, bitsPerPixel))
-        return Present(xWindow, client, bitsPerPixel, x, y, width, height, memory->Data() + offset,
-                       pitch);
+    // A scaled window shows each pixel enlarged, which takes a copy.
+    if (target.scale != 1 || !Covers(block, client) || offset % bytesPerPixel != 0 ||
+        !state.Borrow(target.xWindow, memory, pitch, bitsPerPixel))
+        return state.Copy(target, block,
+                          reinterpret_cast<const unsigned char*>(memory->Data() + offset), pitch,
+                          memory, changes);
     const POINT origin = {static_cast<LONG>(offset % pitch / bytesPerPixel) - x,
                           static_cast<LONG>(offset / pitch) - y};
-    const bool shown = showing && state.intact && !changes.all && state.window == xWindow &&
+    const bool shown = showing && state.intact && !changes.all && state.window == target.xWindow &&
                        state.picture.origin.x == origin.x && state.picture.origin.y == origin.y &&
                        state.size.cx == client.cx && state.size.cy == client.cy;
     state.picture.origin = origin;
     state.size = client;
     if (!shown) {
-        state.Put(xWindow, 0, 0, client.cx, client.cy);
+        state.Put(target.xWindow, 0, 0, client.cx, client.cy);
         state.intact = true;
         return true;
     }
@@ -311,18 +408,24 @@ bool Frame::Present(unsigned long xWindow, SIZE client, int bitsPerPixel, int x,
         const RECT area =
             ClipToClient(part.left + x, part.top + y, part.right + x, part.bottom + y, client);
         if (!IsEmpty(area))
-            state.Put(xWindow, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                      false);
+            state.Put(target.xWindow, area.left, area.top, area.right - area.left,
+                      area.bottom - area.top, false);
     }
     XFlush(ToolkitDisplay());
     return true;
 }
 
-void Frame::PutAll(unsigned long xWindow) {
-    if (m_x->picture.image == nullptr || xWindow == 0)
+void Frame::PutAll(unsigned long xWindow, int scale) {
+    XState& state = *m_x;
+    if (state.picture.image == nullptr || xWindow == 0 || scale < 1)
         return;
-    m_x->Put(xWindow, 0, 0, m_x->size.cx, m_x->size.cy);
-    m_x->intact = true;
+    // The desktop changed the window's scale since the last present: the
+    // picture is enlarged anew from what it shows.
+    if (state.picture.scale != scale &&
+        !state.Allocate(xWindow, state.size, scale, state.bitsPerPixel))
+        return;
+    state.Put(xWindow, 0, 0, state.size.cx, state.size.cy);
+    state.intact = true;
 }
 
 void Frame::Overdrawn() {
@@ -332,22 +435,39 @@ void Frame::Overdrawn() {
 namespace {
 
 gboolean RepaintPendingFrames(gpointer) {
-    for (auto [frame, xWindow] : std::exchange(RepaintsPending(), {}))
-        frame->PutAll(xWindow);
+    for (const PendingRepaint& pending : std::exchange(RepaintsPending(), {}))
+        pending.frame->PutAll(pending.xWindow, pending.scale);
     return G_SOURCE_REMOVE;
+}
+
+GdkWindow* ClientGdkWindow(NativeWindow& window) {
+    return window.client->GTKGetDrawingWindow();
+}
+
+// The toolkit's window scale: a whole number, which is all GDK has on X11
+// (GDK_SCALE or the desktop's Gdk/WindowScalingFactor); a desktop that wants
+// a fractional scale gets its text scaled by the toolkit on top.
+int ScaleOf(GdkWindow* client) {
+    return client != nullptr ? std::max(gdk_window_get_scale_factor(client), 1) : 1;
+}
+
+PresentTarget TargetOf(NativeWindow& window, int bitsPerPixel) {
+    GdkWindow* client = ClientGdkWindow(window);
+    return {client != nullptr ? gdk_x11_window_get_xid(client) : 0, ClientSize(window),
+            ScaleOf(client), bitsPerPixel};
 }
 
 } // namespace
 
 unsigned long ClientXWindow(NativeWindow& window) {
-    GdkWindow* target = window.client->GTKGetDrawingWindow();
+    GdkWindow* target = ClientGdkWindow(window);
     return target != nullptr ? gdk_x11_window_get_xid(target) : 0;
 }
 
 void Present(NativeWindow& window, int clientX, int clientY, int width, int height,
              const void* pixels, int pitch, int bitsPerPixel) {
-    window.frame.Present(ClientXWindow(window), ClientSize(window), bitsPerPixel, clientX, clientY,
-                         width, height, pixels, pitch);
+    window.frame.Present(TargetOf(window, bitsPerPixel), clientX, clientY, width, height, pixels,
+                         pitch);
 }
 
 std::shared_ptr<display::SharedPixels> MakeSharedPixels(NativeWindow& window, size_t bytes) {
@@ -362,13 +482,13 @@ std::shared_ptr<display::SharedPixels> MakeSharedPixels(NativeWindow& window, si
 void Present(NativeWindow& window, int clientX, int clientY, int width, int height,
              const std::shared_ptr<display::SharedPixels>& memory, size_t offset, int pitch,
              int bitsPerPixel, const display::Changes& changes) {
-    const unsigned long xWindow = ClientXWindow(window);
+    const PresentTarget target = TargetOf(window, bitsPerPixel);
     if (auto segment = std::dynamic_pointer_cast<SharedSegment>(memory))
-        window.frame.Present(xWindow, ClientSize(window), bitsPerPixel, clientX, clientY, width,
-                             height, segment, offset, pitch, changes);
+        window.frame.Present(target, clientX, clientY, width, height, segment, offset, pitch,
+                             changes);
     else
-        window.frame.Present(xWindow, ClientSize(window), bitsPerPixel, clientX, clientY, width,
-                             height, memory->Data() + offset, pitch);
+        window.frame.Present(target, clientX, clientY, width, height, memory->Data() + offset,
+                             pitch);
 }
 
 void RepaintKeptFrame(NativeWindow& window) {
@@ -377,15 +497,17 @@ void RepaintKeptFrame(NativeWindow& window) {
     if (!window.frame.Kept())
         return;
     const unsigned long xWindow = ClientXWindow(window);
+    const int scale = ScaleOf(ClientGdkWindow(window));
     if (window.paintContext == nullptr) {
-        window.frame.PutAll(xWindow);
+        window.frame.PutAll(xWindow, scale);
         return;
     }
     auto& pending = RepaintsPending();
     if (pending.empty())
         g_idle_add_full(G_PRIORITY_HIGH, RepaintPendingFrames, nullptr, nullptr);
-    if (std::ranges::find(pending, std::pair{&window.frame, xWindow}) == pending.end())
-        pending.emplace_back(&window.frame, xWindow);
+    const PendingRepaint repaint{&window.frame, xWindow, scale};
+    if (std::ranges::find(pending, repaint) == pending.end())
+        pending.push_back(repaint);
 }
 
 } // namespace zv::backend
