@@ -121,6 +121,46 @@ TEST(Scale, TheDoubledFrameIsTheUnscaledFrameInBlocksOfTwo) {
     EXPECT_GE(FindInOrder(zevra.ProgramLines(), SetupLines(kTemplateClient)), 0);
 }
 
+TEST(Scale, EveryDepthAndBothWaysToTheServerShowTheDoubledPicture) {
+    struct Case {
+        const char* what;
+        ServerKind server;
+    };
+    const Case cases[] = {
+        {"16 bits", {16, {}}},
+        {"30 bits", {30, {}}},
+        {"8 bits, palettised", {8, {}}},
+        {"24 bits without shared memory", {24, {"-extension", "MIT-SHM"}}},
+    };
+    const Image picture = ReadPicture(DataDir() + "/Can1.bmp");
+    // How close the program's first frames come to the picture file on such
+    // a screen: a palette of 256 colours lands far from many of its colours.
+    auto match = [&](const ServerKind& server, int scale) {
+        Display display(true, kScreen, server);
+        EXPECT_TRUE(display.Ready());
+        Program zevra = Scaled(scale);
+        unsigned long window = 0;
+        WaitUntilDrawing(display, zevra, window);
+        if (window == 0 || ::testing::Test::HasFatalFailure())
+            return 0.0;
+        const Image shown = display.GrabClient(window);
+        EXPECT_EQ((Size{shown.width, shown.height}), Times(kTemplateClient, scale));
+        EXPECT_EQ(Unblocky(shown, scale), "");
+        display.Key("Escape");
+        EXPECT_EQ(zevra.WaitForExit(), 0);
+        return PictureMatch(Reduced(shown, scale), picture);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double unscaled = match(c.server, 1), doubled = match(c.server, kScale);
+        // The surface shimmers, so the frames differ a little.
+        EXPECT_GE(doubled, unscaled - 0.05);
+        EXPECT_GE(doubled, 0.3);
+        std::cout << c.what << ": picture match " << doubled << " doubled, " << unscaled
+                  << " unscaled\n";
+    }
+}
+
 class ScaledProgram : public ::testing::Test {
 protected:
     void SetUp() override {
