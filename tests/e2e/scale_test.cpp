@@ -67,8 +67,7 @@ std::vector<Image> FramesShown(const Display& display, Program& zevra, int count
         return frames;
     }
     const Image picture = ReadPicture(DataDir() + "/Can1.bmp");
-    for (int report = 0; report < 20 * count && static_cast<int>(frames.size()) < count;
-         ++report) {
+    for (int report = 0; report < 20 * count && static_cast<int>(frames.size()) < count; ++report) {
         drawn.Await(500ms);
         Image frame = taken(display.GrabClient(window));
         if (PictureMatch(frame, picture) < 0.97)
@@ -99,12 +98,13 @@ TEST(Scale, TheDoubledFrameIsTheUnscaledFrameInBlocksOfTwo) {
     ASSERT_TRUE(display.Ready());
     Program zevra = Scaled(kScale);
     std::string problem;
-    const std::vector<Image> doubled = FramesShown(display, zevra, kFrames, [&](const Image& shown) {
-        EXPECT_EQ((Size{shown.width, shown.height}), Times(kTemplateClient, kScale));
-        if (problem.empty())
-            problem = Unblocky(shown, kScale);
-        return Reduced(shown, kScale);
-    });
+    const std::vector<Image> doubled =
+        FramesShown(display, zevra, kFrames, [&](const Image& shown) {
+            EXPECT_EQ((Size{shown.width, shown.height}), Times(kTemplateClient, kScale));
+            if (problem.empty())
+                problem = Unblocky(shown, kScale);
+            return Reduced(shown, kScale);
+        });
     EXPECT_EQ(problem, "");
     ASSERT_GE(doubled.size(), 10u);
     int same = 0;
@@ -200,8 +200,10 @@ protected:
         event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
         event.xclient.format = 32;
         event.xclient.data.l[0] = maximised ? 1 : 0;
-        event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-        event.xclient.data.l[2] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        event.xclient.data.l[1] =
+            static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+        event.xclient.data.l[2] =
+            static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
         event.xclient.data.l[3] = 1;
         XSendEvent(x, DefaultRootWindow(x), False,
                    SubstructureRedirectMask | SubstructureNotifyMask, &event);
@@ -230,8 +232,9 @@ TEST_F(ScaledProgram, ResizedTheProgramSeesItsOwnPixelsAndTheWholeClientIsPainte
                                            " Hxp:" + sizes + " - param " + sizes + " "};
         const std::vector<std::string> setup = SetupLines(logical);
         wanted.insert(wanted.end(), setup.begin(), setup.end());
-        EXPECT_TRUE(Eventually([&] { return FindInOrder(zevra.ProgramLines(), wanted, seen) >= 0; }))
-            << ::testing::PrintToString(zevra.ProgramLinesFrom(seen));
+        EXPECT_TRUE(Eventually([&] {
+            return FindInOrder(zevra.ProgramLines(), wanted, seen) >= 0;
+        })) << ::testing::PrintToString(zevra.ProgramLinesFrom(seen));
         EXPECT_TRUE(EventuallyShowsThePictureDoubled(device));
     }
 }
@@ -257,7 +260,8 @@ TEST_F(ScaledProgram, TheAboutBoxIsScaledByTheToolkit) {
     const Image box = display.GrabClient(about);
     EXPECT_FALSE(InkBox(box).empty()) << "nothing drawn in the box";
     display.Key("Escape");
-    EXPECT_TRUE(Eventually([&] { return display.WindowTitled(zevra.Pid(), "Zevraのﾊﾞｰｼﾞｮﾝ情報") == 0; }));
+    EXPECT_TRUE(
+        Eventually([&] { return display.WindowTitled(zevra.Pid(), "Zevraのﾊﾞｰｼﾞｮﾝ情報") == 0; }));
     EXPECT_TRUE(zevra.Running());
 }
 

@@ -30,7 +30,8 @@ const Format kFormats[] = {
 
 // A pixel value that differs from its neighbours in every byte.
 uint32_t Pattern(int x, int y, uint32_t seed) {
-    uint32_t value = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u;
+    uint32_t value =
+        static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u;
     value ^= seed * 0xC2B2AE3Du;
     return value ^ value >> 15;
 }
@@ -44,7 +45,9 @@ struct Pixels {
         : width(w), height(h), bytes(b), pitch(w * b + padding),
           data(static_cast<size_t>(pitch) * h, 0xA5) {}
 
-    unsigned char* At(int x, int y) { return data.data() + static_cast<size_t>(y) * pitch + x * bytes; }
+    unsigned char* At(int x, int y) {
+        return data.data() + static_cast<size_t>(y) * pitch + x * bytes;
+    }
     uint32_t Get(int x, int y) const {
         uint32_t value = 0;
         std::memcpy(&value, data.data() + static_cast<size_t>(y) * pitch + x * bytes, bytes);
@@ -85,7 +88,8 @@ std::string Mismatch(const Pixels& source, const Pixels& enlarged, int scale,
                 return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
                        std::to_string(enlarged.Get(x, y)) + ", not " + std::to_string(wanted);
         }
-        const size_t end = static_cast<size_t>(y) * enlarged.pitch + enlarged.width * enlarged.bytes;
+        const size_t end =
+            static_cast<size_t>(y) * enlarged.pitch + enlarged.width * enlarged.bytes;
         for (size_t at = end; at < static_cast<size_t>(y + 1) * enlarged.pitch; ++at)
             if (enlarged.data[at] != 0xA5)
                 return "row " + std::to_string(y) + " written past its end";
@@ -144,9 +148,9 @@ TEST(Enlarge, ChangedRectanglesAtTheEdgesUpdateOnlyTheirBlocks) {
                     for (int x = change.left; x < change.right; ++x)
                         after.Set(x, y, changed.Get(x, y));
                 EnlargePixels(after.At(change.left, change.top), after.pitch,
-                              enlarged.At(change.left * scale, change.top * scale),
-                              enlarged.pitch, change.right - change.left,
-                              change.bottom - change.top, format.layout, scale);
+                              enlarged.At(change.left * scale, change.top * scale), enlarged.pitch,
+                              change.right - change.left, change.bottom - change.top, format.layout,
+                              scale);
                 EXPECT_EQ(Mismatch(after, enlarged, scale, format.layout), "");
             }
 }

@@ -51,7 +51,11 @@ bool zv::backend::QueryScreenFormat(display::ScreenFormat& format) {
     // present widens each channel as it copies the frame (present.cpp).
     if (depth == 30 && bitsPerPixel == 32 && visual->red_mask == 0x3FF00000 &&
         visual->green_mask == 0xFFC00 && visual->blue_mask == 0x3FF) {
-        format = {32, 0xFF0000, 0xFF00, 0xFF, DisplayWidth(x, screen) / scale,
+        format = {32,
+                  0xFF0000,
+                  0xFF00,
+                  0xFF,
+                  DisplayWidth(x, screen) / scale,
                   DisplayHeight(x, screen) / scale};
         XCloseDisplay(x);
         return true;

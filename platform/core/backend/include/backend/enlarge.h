@@ -29,19 +29,16 @@ namespace enlarge_detail {
 // stays 0.
 inline uint32_t WidenToTenBits(uint32_t pixel) {
     const uint32_t red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
-    return (red << 2 | red >> 6) << 20 | (green << 2 | green >> 6) << 10 |
-           (blue << 2 | blue >> 6);
+    return (red << 2 | red >> 6) << 20 | (green << 2 | green >> 6) << 10 | (blue << 2 | blue >> 6);
 }
 
-template <class Pixel>
-inline Pixel Load(const unsigned char* at) {
+template <class Pixel> inline Pixel Load(const unsigned char* at) {
     Pixel pixel;
     std::memcpy(&pixel, at, sizeof pixel);
     return pixel;
 }
 
-template <class Pixel>
-inline void Store(unsigned char* at, Pixel pixel) {
+template <class Pixel> inline void Store(unsigned char* at, Pixel pixel) {
     std::memcpy(at, &pixel, sizeof pixel);
 }
 
@@ -120,8 +117,7 @@ inline void EnlargeRows(const unsigned char* from, ptrdiff_t fromPitch, unsigned
 // result is width * scale x height * scale pixels. Each row is enlarged
 // once and then copied for the block's other rows.
 inline void EnlargePixels(const unsigned char* from, ptrdiff_t fromPitch, unsigned char* to,
-                          ptrdiff_t toPitch, int width, int height, PixelLayout layout,
-                          int scale) {
+                          ptrdiff_t toPitch, int width, int height, PixelLayout layout, int scale) {
     using namespace enlarge_detail;
     if (width <= 0 || height <= 0 || scale <= 0)
         return;
