@@ -5,9 +5,11 @@
 
 #include <platform/gdi.h>
 
+#include <gdk/gdkx.h>
 #include <X11/Xlib.h>
 
 #include <string>
+#include <vector>
 
 namespace zv::test {
 namespace {
@@ -112,6 +114,44 @@ TEST_F(Scaled, ChangedPartsAtTheEdgesArriveAsBlocksAndSurviveAnExpose) {
     ASSERT_EQ(server.PixelAt(device.x + 37 * kScale, device.y + 29 * kScale), 0xFFFFFFu);
     server.DestroyWindow(cover);
     EXPECT_TRUE(PumpUntil([&] { return shows(kTint, 0); }));
+}
+
+TEST_F(Scaled, WhenTheDesktopChangesTheScaleTheKeptPictureIsEnlargedAnew) {
+    ASSERT_EQ(zv::display::GetScreenFormat().bitsPerPixel, 32);
+    constexpr int kWidth = 60, kHeight = 40;
+    HWND hwnd = PlainWindow("Probe Rescale", kWidth, kHeight);
+    const unsigned long xWindow = WaitForXWindow("Probe Rescale");
+    ASSERT_NE(xWindow, 0u);
+    Settle();
+    const POINT origin = ClientOrigin(hwnd);
+    std::vector<uint32_t> pixels(size_t{kWidth} * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            pixels[static_cast<size_t>(y) * kWidth + x] = Pattern(x, y);
+    ASSERT_TRUE(zv::display::PresentToWindow(hwnd, origin.x, origin.y, kWidth, kHeight,
+                                             pixels.data(), kWidth * 4));
+    auto showsBlocksOf = [&](int scale) {
+        const POINT device = server.ScreenOrigin(xWindow);
+        const POINT samples[] = {{0, 0}, {kWidth - 1, kHeight - 1}, {17, 23}};
+        for (POINT p : samples)
+            for (int d = 0; d < scale; ++d)
+                if (server.PixelAt(device.x + p.x * scale + d, device.y + p.y * scale + d) !=
+                    Pattern(p.x, p.y))
+                    return false;
+        return true;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return showsBlocksOf(kScale); }));
+
+    // As a desktop's setting changes it: the toolkit resizes the window to
+    // keep its size in the program's pixels, and the expose that follows
+    // shows the same picture in larger blocks, without a new present.
+    gdk_x11_display_set_window_scale(gdk_display_get_default(), 3);
+    EXPECT_TRUE(PumpUntil([&] { return showsBlocksOf(3); }));
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, kWidth);
+    EXPECT_EQ(client.bottom, kHeight);
+    gdk_x11_display_set_window_scale(gdk_display_get_default(), kScale);
 }
 
 } // namespace
