@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace zv::backend {
 namespace {
@@ -21,6 +22,9 @@ constexpr int64_t kMaxWholePixels = int64_t{64} << 20;
 struct Sizing {
     int shortSide = 0;
     bool tooLarge = false;
+    // The end marker a whole file of the format has; none for formats whose
+    // loader notices a short file itself.
+    std::string endMarker;
     int width = 0;
     int height = 0;
 };
@@ -31,9 +35,13 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     sizing->height = height;
     GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
     gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
-    const bool scalesWhileDecoding = name != nullptr && std::strcmp(name, "jpeg") == 0;
+    const bool jpeg = name != nullptr && std::strcmp(name, "jpeg") == 0;
+    if (jpeg)
+        sizing->endMarker = "\xFF\xD9";
+    else if (name != nullptr && std::strcmp(name, "png") == 0)
+        sizing->endMarker = "IEND";
     g_free(name);
-    if (!scalesWhileDecoding && int64_t{width} * height > kMaxWholePixels) {
+    if (!jpeg && int64_t{width} * height > kMaxWholePixels) {
         sizing->tooLarge = true;
         // A zero size makes every loader stop before it allocates.
         gdk_pixbuf_loader_set_size(loader, 0, 0);
@@ -82,6 +90,27 @@ void ToArgb(GdkPixbuf* pixbuf, ArgbPicture& out) {
     }
 }
 
+// The JPEG and PNG loaders show whatever rows arrived and say nothing when
+// the file stops short: a whole file ends with its format's end marker, give
+// or take a little trailing data.
+class FileEnd {
+public:
+    void Saw(const guchar* data, size_t size) {
+        m_tail.insert(m_tail.end(), data, data + size);
+        if (m_tail.size() > kKept)
+            m_tail.erase(m_tail.begin(), m_tail.end() - kKept);
+    }
+    bool Has(const std::string& marker) const {
+        return std::search(m_tail.begin(), m_tail.end(), marker.begin(), marker.end(),
+                           [](guchar a, char b) { return a == static_cast<guchar>(b); }) !=
+               m_tail.end();
+    }
+
+private:
+    static constexpr size_t kKept = 4096;
+    std::vector<guchar> m_tail;
+};
+
 } // namespace
 
 bool DecodePicture(int fd, int shortSide, ArgbPicture& out, std::string& why) {
@@ -92,6 +121,7 @@ bool DecodePicture(int fd, int shortSide, ArgbPicture& out, std::string& why) {
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &sizing);
 
     GError* error = nullptr;
+    FileEnd end;
     guchar chunk[64 * 1024];
     for (;;) {
         const ssize_t got = read(fd, chunk, sizeof chunk);
@@ -104,6 +134,7 @@ bool DecodePicture(int fd, int shortSide, ArgbPicture& out, std::string& why) {
         }
         if (got == 0)
             break;
+        end.Saw(chunk, static_cast<size_t>(got));
         if (!gdk_pixbuf_loader_write(loader.get(), chunk, static_cast<gsize>(got), &error) ||
             sizing.tooLarge) {
             gdk_pixbuf_loader_close(loader.get(), nullptr);
@@ -117,6 +148,10 @@ bool DecodePicture(int fd, int shortSide, ArgbPicture& out, std::string& why) {
     // Closing is where a loader notices that the file ended too soon.
     if (!gdk_pixbuf_loader_close(loader.get(), &error)) {
         why = TakeMessage(error, "not a picture");
+        return false;
+    }
+    if (!sizing.endMarker.empty() && !end.Has(sizing.endMarker)) {
+        why = "the file ends before the picture does";
         return false;
     }
     GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());
