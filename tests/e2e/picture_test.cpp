@@ -1,0 +1,185 @@
+// A picture of the user's own: named on the command line, or dropped on the
+// window from another program through the drag-and-drop protocol.
+#include "desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zv::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00;
+
+int ChannelDistance(uint32_t a, uint32_t b) {
+    int most = 0;
+    for (int shift : {16, 8, 0})
+        most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                       static_cast<int>((b >> shift) & 0xFF)));
+    return most;
+}
+
+// A folder of the test's own for the pictures it makes.
+class Folder {
+public:
+    explicit Folder(const std::string& stem) : m_path(TempName(stem)) {
+        fs::create_directories(m_path);
+    }
+    ~Folder() { fs::remove_all(m_path); }
+    fs::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    fs::path m_path;
+};
+
+// Quadrants red, green / blue, yellow in the centred square of a picture of
+// the given size, with black margins beside or above and below it.
+bool MakeQuadrants(const fs::path& file, int width, int height, const std::string& options = "") {
+    const int half = std::min(width, height) / 2;
+    const std::string command =
+        "convert -size " + std::to_string(half) + "x" + std::to_string(half) +
+        " xc:red xc:lime +append \\( -size " + std::to_string(half) + "x" + std::to_string(half) +
+        " xc:blue xc:yellow +append \\) -append -background black -gravity center -extent " +
+        std::to_string(width) + "x" + std::to_string(height) + " " + options + " '" +
+        file.string() + "'";
+    int status = -1;
+    Output(command, &status);
+    return status == 0 && fs::exists(file);
+}
+
+// The grid's 490 pixels show the square's 256: each quadrant's middle, well
+// away from the seams the surface's shimmer moves, has its colour.
+std::string QuadrantProblem(const Image& client) {
+    struct Spot {
+        int x, y;
+        uint32_t colour;
+    };
+    const Spot spots[] = {{122, 122, kRed}, {367, 122, kGreen}, {122, 367, kBlue}, {367, 367, kYellow}};
+    for (const Spot& spot : spots) {
+        if (spot.x >= client.width || spot.y >= client.height)
+            return "client area too small";
+        const uint32_t shown = client.at(spot.x, spot.y) & 0xFFFFFF;
+        if (ChannelDistance(shown, spot.colour) > 40) {
+            char text[96];
+            std::snprintf(text, sizeof text, "at %d,%d: %06x, not %06x", spot.x, spot.y, shown,
+                          spot.colour);
+            return text;
+        }
+    }
+    return "";
+}
+
+struct ShownCase {
+    const char* what;
+    const char* name;
+    int width, height;
+    const char* options;
+};
+
+TEST(Picture, GivenAsTheArgumentShowsItsQuadrantsInPlace) {
+    Folder folder("zevra-pictures");
+    const ShownCase cases[] = {
+        {"a PNG, wide, with a margin either side", "wide.png", 400, 300, ""},
+        {"a JPEG whose name has spaces", "my holiday photo.jpg", 300, 500, "-quality 95"},
+        {"a large JPEG, decoded at a fraction of its size", "large.jpg", 6000, 4000,
+         "-quality 85"},
+    };
+    for (const ShownCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path picture = folder / c.name;
+        ASSERT_TRUE(MakeQuadrants(picture, c.width, c.height, c.options));
+        Display display(true);
+        ASSERT_TRUE(display.Ready());
+        Program zevra({ProgramPath(), picture.string()}, DataDir());
+        unsigned long window = 0;
+        ASSERT_NO_FATAL_FAILURE(WaitUntilDrawing(display, zevra, window));
+        std::string problem;
+        EXPECT_TRUE(Eventually([&] {
+            problem = QuadrantProblem(display.GrabClient(window));
+            return problem.empty();
+        })) << problem;
+        // The same set-up as for the program's own picture, and nothing more
+        // said.
+        std::vector<std::string> wanted = {"HXP:Resize Window"};
+        for (const std::string& line : SetupLines(kTemplateClient))
+            wanted.push_back(line);
+        EXPECT_GE(FindInOrder(zevra.ProgramLines(), wanted), 0)
+            << ::testing::PrintToString(zevra.ProgramLines());
+        for (const std::string& line : zevra.Lines())
+            EXPECT_NE(line.rfind("zevra:", 0), 0u) << line;
+        display.Key("Escape");
+        EXPECT_EQ(zevra.WaitForExit(), 0);
+    }
+}
+
+struct UnreadableCase {
+    const char* what;
+    std::function<bool(const fs::path&)> make;
+    const char* reason;
+};
+
+TEST(Picture, UnreadableShowsTheBoxSaysWhyAndEndsWithStatusOne) {
+    Folder folder("zevra-unreadable");
+    const UnreadableCase cases[] = {
+        {"missing", [](const fs::path&) { return true; }, "No such file or directory"},
+        {"a folder", [](const fs::path& p) { return fs::create_directory(p); }, "Is a directory"},
+        // Opening it for reading would wait for a writer forever.
+        {"a FIFO", [](const fs::path& p) { return mkfifo(p.c_str(), 0600) == 0; },
+         "not a regular file"},
+        {"text", [](const fs::path& p) { return bool(std::ofstream(p) << "not a picture\n"); },
+         "Unrecognized image file format"},
+        {"a JPEG cut short",
+         [](const fs::path& p) {
+             fs::path whole = p;
+             whole += ".whole.jpg";
+             if (!MakeQuadrants(whole, 400, 400))
+                 return false;
+             fs::resize_file(whole, fs::file_size(whole) / 2);
+             fs::rename(whole, p);
+             return true;
+         },
+         "the file ends before the picture does"},
+    };
+    int index = 0;
+    for (const UnreadableCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path picture = folder / ("picture " + std::to_string(index++));
+        ASSERT_TRUE(c.make(picture));
+        Display display(true);
+        ASSERT_TRUE(display.Ready());
+        Program zevra({ProgramPath(), picture.string()}, DataDir());
+        unsigned long window = WaitForWindow(display, zevra.Pid(), "Zevra");
+        ASSERT_NE(window, 0u);
+        display.Activate(window);
+        unsigned long box = 0;
+        ASSERT_TRUE(Eventually([&] {
+            for (unsigned long each : display.WindowsOf(zevra.Pid()))
+                if (each != window)
+                    box = each;
+            return box != 0;
+        })) << "no message box";
+        EXPECT_EQ(display.Title(box), "Zevra");
+        display.Key("Return");
+        EXPECT_EQ(zevra.WaitForExit(), 1);
+        const std::string said =
+            "zevra: " + picture.string() + "ﾌｧｲﾙが読み込めません (" + c.reason + ")";
+        std::vector<std::string> lines = zevra.Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), said), 1)
+            << ::testing::PrintToString(lines);
+    }
+}
+
+} // namespace
+} // namespace zv::e2e
