@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -179,6 +181,181 @@ TEST(Picture, UnreadableShowsTheBoxSaysWhyAndEndsWithStatusOne) {
         EXPECT_EQ(std::count(lines.begin(), lines.end(), said), 1)
             << ::testing::PrintToString(lines);
     }
+}
+
+
+// Another program dragging files onto a window: the source side of the
+// drag-and-drop protocol, offering the files as a URI list.
+class DragSource {
+public:
+    DragSource() : m_x(XOpenDisplay(nullptr)) {
+        if (m_x == nullptr)
+            return;
+        m_window = XCreateSimpleWindow(m_x, DefaultRootWindow(m_x), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(m_x, m_window, PropertyChangeMask);
+    }
+    ~DragSource() {
+        if (m_x != nullptr) {
+            XDestroyWindow(m_x, m_window);
+            XCloseDisplay(m_x);
+        }
+    }
+    DragSource(const DragSource&) = delete;
+    DragSource& operator=(const DragSource&) = delete;
+
+    // Drags the files over (x, y) of the screen, on `target`, and drops them
+    // there. True when the target took the drop and said it finished.
+    bool Drop(unsigned long target, int x, int y, const std::vector<fs::path>& files) {
+        if (m_x == nullptr)
+            return false;
+        m_uris.clear();
+        for (const fs::path& file : files)
+            m_uris += "file://" + Escaped(file.string()) + "\r\n";
+        const Time time = ServerTime();
+        XSetSelectionOwner(m_x, Atom_("XdndSelection"), m_window, time);
+        Send(target, "XdndEnter",
+             {static_cast<long>(m_window), 5L << 24, static_cast<long>(Atom_("text/uri-list")), 0,
+              0});
+        Send(target, "XdndPosition",
+             {static_cast<long>(m_window), 0, static_cast<long>(x) << 16 | y,
+              static_cast<long>(time), static_cast<long>(Atom_("XdndActionCopy"))});
+        XClientMessageEvent status{};
+        if (!Await("XdndStatus", status) || (status.data.l[1] & 1) == 0) {
+            Send(target, "XdndLeave", {static_cast<long>(m_window), 0, 0, 0, 0});
+            return false;
+        }
+        Send(target, "XdndDrop", {static_cast<long>(m_window), 0, static_cast<long>(time), 0, 0});
+        XClientMessageEvent finished{};
+        return Await("XdndFinished", finished) && (finished.data.l[1] & 1) != 0;
+    }
+
+private:
+    static std::string Escaped(const std::string& path) {
+        std::string out;
+        for (unsigned char c : path) {
+            if (std::isalnum(c) || std::strchr("/-_.~", c) != nullptr) {
+                out += static_cast<char>(c);
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", c);
+                out += hex;
+            }
+        }
+        return out;
+    }
+
+    ::Atom Atom_(const char* name) { return XInternAtom(m_x, name, False); }
+
+    // A timestamp of the server's, from a property change of our own.
+    Time ServerTime() {
+        XChangeProperty(m_x, m_window, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent event;
+        XWindowEvent(m_x, m_window, PropertyChangeMask, &event);
+        return event.xproperty.time;
+    }
+
+    void Send(unsigned long target, const char* type, std::vector<long> data) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = target;
+        event.xclient.message_type = Atom_(type);
+        event.xclient.format = 32;
+        for (size_t i = 0; i < 5; ++i)
+            event.xclient.data.l[i] = data[i];
+        XSendEvent(m_x, target, False, NoEventMask, &event);
+        XFlush(m_x);
+    }
+
+    // Waits for the target's message of that type, answering its request
+    // for the files meanwhile.
+    bool Await(const char* type, XClientMessageEvent& message) {
+        const ::Atom wanted = Atom_(type);
+        return Eventually([&] {
+            while (XPending(m_x) > 0) {
+                XEvent event;
+                XNextEvent(m_x, &event);
+                if (event.type == SelectionRequest)
+                    Answer(event.xselectionrequest);
+                if (event.type == ClientMessage && event.xclient.message_type == wanted) {
+                    message = event.xclient;
+                    return true;
+                }
+            }
+            return false;
+        }, 10s, 10ms);
+    }
+
+    void Answer(const XSelectionRequestEvent& request) {
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = request.requestor;
+        reply.xselection.selection = request.selection;
+        reply.xselection.target = request.target;
+        reply.xselection.time = request.time;
+        reply.xselection.property = None;
+        if (request.target == Atom_("text/uri-list") && request.property != None) {
+            XChangeProperty(m_x, request.requestor, request.property, request.target, 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(m_uris.data()),
+                            static_cast<int>(m_uris.size()));
+            reply.xselection.property = request.property;
+        }
+        XSendEvent(m_x, request.requestor, False, NoEventMask, &reply);
+        XFlush(m_x);
+    }
+
+    ::Display* m_x;
+    ::Window m_window = 0;
+    std::string m_uris;
+};
+
+TEST(Picture, ADroppedPictureReplacesTheShownOneAndTheWavesGoOn) {
+    Folder folder("zevra-drop");
+    const fs::path picture = folder / "dropped picture.png";
+    const fs::path text = folder / "notes.txt";
+    ASSERT_TRUE(MakeQuadrants(picture, 500, 320));
+    std::ofstream(text) << "not a picture\n";
+
+    Display display(true);
+    ASSERT_TRUE(display.Ready());
+    Program zevra(ProgramPath(), DataDir());
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitUntilDrawing(display, zevra, window));
+    const Image can = ReadPicture(DataDir() + "/Can1.bmp");
+    ASSERT_GE(PictureMatch(display.GrabClient(window), can), 0.97);
+    const Point origin = display.ClientOrigin(window);
+    DragSource source;
+
+    // Text is refused: the same picture, the same process, and why.
+    ASSERT_TRUE(source.Drop(window, origin.x + 100, origin.y + 100, {text}));
+    const std::string refused = "zevra: " + text.string() +
+                                ": not shown (Unrecognized image file format)";
+    EXPECT_TRUE(Eventually([&] {
+        std::vector<std::string> lines = zevra.Lines();
+        return std::count(lines.begin(), lines.end(), refused) == 1;
+    })) << ::testing::PrintToString(zevra.Lines());
+    EXPECT_TRUE(zevra.Running());
+    EXPECT_GE(PictureMatch(display.GrabClient(window), can), 0.97);
+
+    // Several files: the first that is a picture, after the text.
+    const size_t before = zevra.ProgramLines().size();
+    ASSERT_TRUE(source.Drop(window, origin.x + 100, origin.y + 100, {text, picture}));
+    std::string problem;
+    EXPECT_TRUE(Eventually([&] {
+        problem = QuadrantProblem(display.GrabClient(window));
+        return problem.empty();
+    })) << problem;
+    // Through the set-up a resize takes, for the same size.
+    EXPECT_GE(FindInOrder(zevra.ProgramLines(), SetupLines(kTemplateClient), before), 0)
+        << ::testing::PrintToString(zevra.ProgramLinesFrom(before));
+
+    // The waves go on over the new picture.
+    const Image still = display.GrabClient(window);
+    display.KeyDown("space");
+    EXPECT_TRUE(Eventually([&] { return Changed(display.GrabClient(window), still) > 0.05; }));
+    display.KeyUp("space");
+    EXPECT_TRUE(zevra.Running());
+    display.Key("Escape");
+    EXPECT_EQ(zevra.WaitForExit(), 0);
 }
 
 } // namespace
