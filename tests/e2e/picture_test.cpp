@@ -126,6 +126,29 @@ TEST(Picture, GivenAsTheArgumentShowsItsQuadrantsInPlace) {
     }
 }
 
+// A palettised screen shows the picture through the graphics layer's
+// palette, and 16 bits through 565 pixels: the quadrants stay in place.
+TEST(Picture, ShowsItsQuadrantsOnScreensOfFewerColours) {
+    Folder folder("zevra-depths");
+    const fs::path picture = folder / "quadrants.png";
+    ASSERT_TRUE(MakeQuadrants(picture, 300, 200));
+    for (int depth : {8, 16}) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        Display display(true, {1024, 768}, {depth, {}});
+        ASSERT_TRUE(display.Ready());
+        Program zevra({ProgramPath(), picture.string()}, DataDir());
+        unsigned long window = 0;
+        ASSERT_NO_FATAL_FAILURE(WaitUntilDrawing(display, zevra, window));
+        std::string problem;
+        EXPECT_TRUE(Eventually([&] {
+            problem = QuadrantProblem(display.GrabClient(window));
+            return problem.empty();
+        })) << problem;
+        display.Key("Escape");
+        EXPECT_EQ(zevra.WaitForExit(), 0);
+    }
+}
+
 struct UnreadableCase {
     const char* what;
     std::function<bool(const fs::path&)> make;
