@@ -149,6 +149,32 @@ TEST(Picture, ShowsItsQuadrantsOnScreensOfFewerColours) {
     }
 }
 
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string BigEndian(uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+// The start of a PNG file claiming the given size, up to its first pixel
+// data: a loader that believed it would ask for width x height pixels.
+bool MakePngHeaderOnly(const fs::path& file, uint32_t width, uint32_t height) {
+    const std::string header = "IHDR" + BigEndian(width) + BigEndian(height) +
+                               std::string("\x08\x02\x00\x00\x00", 5);
+    std::ofstream out(file, std::ios::binary);
+    out << "\x89PNG\r\n\x1a\n" << BigEndian(13) << header << BigEndian(Crc32(header))
+        << BigEndian(1000) << "IDAT\x78\x9c";
+    return bool(out);
+}
+
 struct UnreadableCase {
     const char* what;
     std::function<bool(const fs::path&)> make;
@@ -176,6 +202,9 @@ TEST(Picture, UnreadableShowsTheBoxSaysWhyAndEndsWithStatusOne) {
              return true;
          },
          "the file ends before the picture does"},
+        {"a PNG too large to decode",
+         [](const fs::path& p) { return MakePngHeaderOnly(p, 20000, 15000); },
+         "too large to decode: 20000 x 15000 pixels"},
     };
     int index = 0;
     for (const UnreadableCase& c : cases) {

@@ -69,6 +69,11 @@ std::string TakeMessage(GError*& error, const char* otherwise) {
     return message;
 }
 
+std::string TooLarge(const Sizing& sizing) {
+    return "too large to decode: " + std::to_string(sizing.width) + " x " +
+           std::to_string(sizing.height) + " pixels";
+}
+
 void ToArgb(GdkPixbuf* pixbuf, ArgbPicture& out) {
     const int width = gdk_pixbuf_get_width(pixbuf);
     const int height = gdk_pixbuf_get_height(pixbuf);
@@ -138,16 +143,16 @@ bool DecodePicture(int fd, int shortSide, ArgbPicture& out, std::string& why) {
         if (!gdk_pixbuf_loader_write(loader.get(), chunk, static_cast<gsize>(got), &error) ||
             sizing.tooLarge) {
             gdk_pixbuf_loader_close(loader.get(), nullptr);
-            why = sizing.tooLarge ? "too large to decode: " + std::to_string(sizing.width) +
-                                        " x " + std::to_string(sizing.height) + " pixels"
-                                  : TakeMessage(error, "not a picture");
+            why = sizing.tooLarge ? TooLarge(sizing) : TakeMessage(error, "not a picture");
             g_clear_error(&error);
             return false;
         }
     }
-    // Closing is where a loader notices that the file ended too soon.
-    if (!gdk_pixbuf_loader_close(loader.get(), &error)) {
-        why = TakeMessage(error, "not a picture");
+    // Closing is where a loader notices that the file ended too soon, and
+    // where some give up on the size they were told to stop at.
+    if (!gdk_pixbuf_loader_close(loader.get(), &error) || sizing.tooLarge) {
+        why = sizing.tooLarge ? TooLarge(sizing) : TakeMessage(error, "not a picture");
+        g_clear_error(&error);
         return false;
     }
     if (!sizing.endMarker.empty() && !end.Has(sizing.endMarker)) {
