@@ -43,7 +43,8 @@ std::string Unquoted(const std::string& text) {
 // The program an entry's Exec line starts, without the file it is given.
 std::string EntryProgram(const std::string& exec) {
     const std::string file = " %f";
-    if (exec.size() >= file.size() && exec.compare(exec.size() - file.size(), file.size(), file) == 0)
+    if (exec.size() >= file.size() &&
+        exec.compare(exec.size() - file.size(), file.size(), file) == 0)
         return Unquoted(exec.substr(0, exec.size() - file.size()));
     return Unquoted(exec);
 }

@@ -68,7 +68,8 @@ std::string QuadrantProblem(const Image& client) {
         int x, y;
         uint32_t colour;
     };
-    const Spot spots[] = {{122, 122, kRed}, {367, 122, kGreen}, {122, 367, kBlue}, {367, 367, kYellow}};
+    const Spot spots[] = {
+        {122, 122, kRed}, {367, 122, kGreen}, {122, 367, kBlue}, {367, 367, kYellow}};
     for (const Spot& spot : spots) {
         if (spot.x >= client.width || spot.y >= client.height)
             return "client area too small";
@@ -95,8 +96,7 @@ TEST(Picture, GivenAsTheArgumentShowsItsQuadrantsInPlace) {
     const ShownCase cases[] = {
         {"a PNG, wide, with a margin either side", "wide.png", 400, 300, ""},
         {"a JPEG whose name has spaces", "my holiday photo.jpg", 300, 500, "-quality 95"},
-        {"a large JPEG, decoded at a fraction of its size", "large.jpg", 6000, 4000,
-         "-quality 85"},
+        {"a large JPEG, decoded at a fraction of its size", "large.jpg", 6000, 4000, "-quality 85"},
     };
     for (const ShownCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,11 +167,11 @@ std::string BigEndian(uint32_t value) {
 // The start of a PNG file claiming the given size, up to its first pixel
 // data: a loader that believed it would ask for width x height pixels.
 bool MakePngHeaderOnly(const fs::path& file, uint32_t width, uint32_t height) {
-    const std::string header = "IHDR" + BigEndian(width) + BigEndian(height) +
-                               std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string header =
+        "IHDR" + BigEndian(width) + BigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5);
     std::ofstream out(file, std::ios::binary);
-    out << "\x89PNG\r\n\x1a\n" << BigEndian(13) << header << BigEndian(Crc32(header))
-        << BigEndian(1000) << "IDAT\x78\x9c";
+    out << "\x89PNG\r\n\x1a\n"
+        << BigEndian(13) << header << BigEndian(Crc32(header)) << BigEndian(1000) << "IDAT\x78\x9c";
     return bool(out);
 }
 
@@ -234,7 +234,6 @@ TEST(Picture, UnreadableShowsTheBoxSaysWhyAndEndsWithStatusOne) {
             << ::testing::PrintToString(lines);
     }
 }
-
 
 // Another program dragging files onto a window: the source side of the
 // drag-and-drop protocol, offering the files as a URI list.
@@ -322,19 +321,21 @@ private:
     // for the files meanwhile.
     bool Await(const char* type, XClientMessageEvent& message) {
         const ::Atom wanted = Atom_(type);
-        return Eventually([&] {
-            while (XPending(m_x) > 0) {
-                XEvent event;
-                XNextEvent(m_x, &event);
-                if (event.type == SelectionRequest)
-                    Answer(event.xselectionrequest);
-                if (event.type == ClientMessage && event.xclient.message_type == wanted) {
-                    message = event.xclient;
-                    return true;
+        return Eventually(
+            [&] {
+                while (XPending(m_x) > 0) {
+                    XEvent event;
+                    XNextEvent(m_x, &event);
+                    if (event.type == SelectionRequest)
+                        Answer(event.xselectionrequest);
+                    if (event.type == ClientMessage && event.xclient.message_type == wanted) {
+                        message = event.xclient;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        }, 10s, 10ms);
+                return false;
+            },
+            10s, 10ms);
     }
 
     void Answer(const XSelectionRequestEvent& request) {
@@ -379,8 +380,8 @@ TEST(Picture, ADroppedPictureReplacesTheShownOneAndTheWavesGoOn) {
 
     // Text is refused: the same picture, the same process, and why.
     ASSERT_TRUE(source.Drop(window, origin.x + 100, origin.y + 100, {text}));
-    const std::string refused = "zevra: " + text.string() +
-                                ": not shown (Unrecognized image file format)";
+    const std::string refused =
+        "zevra: " + text.string() + ": not shown (Unrecognized image file format)";
     EXPECT_TRUE(Eventually([&] {
         std::vector<std::string> lines = zevra.Lines();
         return std::count(lines.begin(), lines.end(), refused) == 1;

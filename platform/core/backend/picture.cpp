@@ -64,7 +64,8 @@ struct PixbufUnref {
 };
 
 std::string TakeMessage(GError*& error, const char* otherwise) {
-    std::string message = error != nullptr && error->message != nullptr ? error->message : otherwise;
+    std::string message =
+        error != nullptr && error->message != nullptr ? error->message : otherwise;
     g_clear_error(&error);
     return message;
 }

@@ -100,8 +100,8 @@ HBITMAP WINAPI LoadPictureSquare(LPCSTR path, int side) {
     zv::ArgbPicture picture;
     std::string why;
     char magic[2] = {};
-    const bool bitmapFile = pread(file.fd, magic, sizeof magic, 0) == 2 && magic[0] == 'B' &&
-                            magic[1] == 'M';
+    const bool bitmapFile =
+        pread(file.fd, magic, sizeof magic, 0) == 2 && magic[0] == 'B' && magic[1] == 'M';
     const bool decoded = bitmapFile ? ReadBitmapFile(path, picture, why)
                                     : zv::backend::DecodePicture(file.fd, side, picture, why);
     if (!decoded)
