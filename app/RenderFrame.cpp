@@ -58,7 +58,7 @@ void CSurfaceDlg::RenderFrame() {
         HXPSetRenderEnabled(1);
         m_bNeedSetup = 0;
 
-        LoadBitmapTexture(&m_texture, g_hxp.device, "Can1.bmp");
+        LoadPictureTexture();
 
         g_hxp.d3d->CreateMaterial(&m_pBgMaterial, nullptr);
         FillBackgroundMaterial(m_bgMaterial);

@@ -5,6 +5,7 @@
 #include "resource.h"
 
 #include <cstdio>
+#include <utility>
 
 BEGIN_MESSAGE_MAP(CSurfaceApp, CWinApp)
 ON_COMMAND(ID_HELP, CWinApp::OnHelp)
@@ -19,10 +20,12 @@ CSurfaceApp theApp;
 BOOL CSurfaceApp::InitInstance() {
     // Asked for help or the version, or given what it does not understand:
     // answered before anything reaches for the display.
-    if (std::optional<int> status = AnswerCommandLine(m_lpCmdLine, stdout, stderr)) {
-        m_nExitCode = *status;
+    CommandLineAnswer answer = AnswerCommandLine(m_lpCmdLine, stdout, stderr);
+    if (answer.status) {
+        m_nExitCode = *answer.status;
         return FALSE;
     }
+    m_picture = std::move(answer.picture);
     AfxEnableControlContainer();
     Enable3dControlsStatic();
 

@@ -4,6 +4,8 @@
 
 #include <platform/afx.h>
 
+#include <string>
+
 class CSurfaceDlg;
 
 class CSurfaceApp : public CWinApp {
@@ -19,6 +21,8 @@ public:
     // The window that receives idle ticks; null until it registers itself
     // in its OnInitDialog, and again once it is destroyed.
     CSurfaceDlg* m_pFrameWnd;
+    // The picture the command line names; empty for the program's own.
+    std::string m_picture;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -4,9 +4,12 @@
 #include "SurfaceApp.h"
 
 #include <gfx/hxp.h>
+#include <platform/picture.h>
 #include <sim/WarpedGridMesh.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 // The About command shares WM_SYSCOMMAND with the system's own commands,
 // whose low four bits the system keeps for itself.
@@ -19,12 +22,15 @@ constexpr DWORD kFramePauseMs = 10;
 // The grid's quads cover this square from the client area's corner.
 constexpr int kGridPixels = kMeshQuadsPerSide * kMeshQuadPixels;
 constexpr SHORT kKeyIsDown = static_cast<SHORT>(0x8000);
+// A picture other than Can1.bmp becomes a square of Can1.bmp's size.
+constexpr int kPictureSide = 256;
 
 } // namespace
 
 CSurfaceDlg::CSurfaceDlg(CWnd* pParent)
     : CDialog(CSurfaceDlg::IDD, pParent), m_bNeedSetup(0), m_cx(0), m_cy(0), m_pScene(nullptr),
-      m_pCamera(nullptr), m_bgMaterial{}, m_hBgMaterial(0), m_pBgMaterial(nullptr) {
+      m_pCamera(nullptr), m_bgMaterial{}, m_hBgMaterial(0), m_pBgMaterial(nullptr),
+      m_hPicture(nullptr) {
     m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
 }
 
@@ -42,6 +48,7 @@ ON_WM_CLOSE()
 ON_WM_SIZE()
 ON_WM_DESTROY()
 ON_WM_MOVE()
+ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
 BOOL CSurfaceDlg::OnInitDialog() {
@@ -61,6 +68,8 @@ BOOL CSurfaceDlg::OnInitDialog() {
     SetIcon(m_hIcon, FALSE);
 
     theApp.m_pFrameWnd = this;
+    m_picturePath = theApp.m_picture;
+    DragAcceptFiles(m_hWnd, TRUE);
     m_bNeedSetup = 1;
     m_pBgMaterial = nullptr;
     SeedFields(m_field);
@@ -169,11 +178,54 @@ void CSurfaceDlg::OnDestroy() {
     ReleaseBitmapTexture(&m_texture);
     ReleaseSceneObjects();
     HXPCleanup();
+    if (m_hPicture != nullptr)
+        DeleteObject(m_hPicture);
+    m_hPicture = nullptr;
 }
 
 void CSurfaceDlg::OnMove(int x, int y) {
     CDialog::OnMove(x, y);
     HXPMoveWindow(m_hWnd);
+}
+
+void CSurfaceDlg::OnDropFiles(HDROP hDropInfo) {
+    // The first file that reads as a picture; each that does not is named
+    // with its reason, and the picture on screen stays.
+    const UINT count = DragQueryFileA(hDropInfo, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::string path(DragQueryFileA(hDropInfo, i, nullptr, 0), '\0');
+        DragQueryFileA(hDropInfo, i, path.data(), static_cast<UINT>(path.size() + 1));
+        HBITMAP picture = LoadPictureSquare(path.c_str(), kPictureSide);
+        if (picture == nullptr) {
+            std::fprintf(stderr, "zevra: %s: not shown (%s)\n", path.c_str(), GetPictureFailure());
+            continue;
+        }
+        if (m_hPicture != nullptr)
+            DeleteObject(m_hPicture);
+        m_hPicture = picture;
+        m_picturePath = path;
+        // As after a resize: the next frame builds everything again, with
+        // the new texture.
+        ReleaseBitmapTexture(&m_texture);
+        m_bNeedSetup = 1;
+        break;
+    }
+    DragFinish(hDropInfo);
+}
+
+void CSurfaceDlg::LoadPictureTexture() {
+    if (m_picturePath.empty()) {
+        LoadBitmapTexture(&m_texture, g_hxp.device, "Can1.bmp");
+        return;
+    }
+    if (m_hPicture == nullptr)
+        m_hPicture = LoadPictureSquare(m_picturePath.c_str(), kPictureSide);
+    if (m_hPicture == nullptr) {
+        const std::string text = m_picturePath + "ﾌｧｲﾙが読み込めません";
+        AfxMessageBox(text.c_str(), MB_OK, 0);
+        std::exit(1);
+    }
+    LoadBitmapTextureFrom(&m_texture, g_hxp.device, m_hPicture);
 }
 
 void CSurfaceDlg::OnOK() {

@@ -10,6 +10,8 @@
 #include <platform/d3drm.h>
 #include <sim/DisplacementField.h>
 
+#include <string>
+
 class CSurfaceDlg : public CDialog {
 public:
     explicit CSurfaceDlg(CWnd* pParent = nullptr);
@@ -39,6 +41,10 @@ protected:
     D3DMATERIALHANDLE m_hBgMaterial;
     IDirect3DMaterial2* m_pBgMaterial;
     HICON m_hIcon;
+    // The picture shown instead of Can1.bmp, empty for Can1.bmp itself, and
+    // its square once read; the square outlives every set-up.
+    std::string m_picturePath;
+    HBITMAP m_hPicture;
 
     void DoDataExchange(CDataExchange* pDX) override;
     void PostNcDestroy() override;
@@ -53,6 +59,7 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnDestroy();
     afx_msg void OnMove(int x, int y);
+    afx_msg void OnDropFiles(HDROP hDropInfo);
 
     DECLARE_MESSAGE_MAP()
 
@@ -62,4 +69,7 @@ private:
     // While the left button is held over the grid, pulls the node nearest
     // the pointer as the space bar pulls the centre.
     void PullUnderPointer();
+    // The set-up's texture: Can1.bmp as it always was, or the picture, read
+    // the first time; a picture that cannot be read ends the program.
+    void LoadPictureTexture();
 };

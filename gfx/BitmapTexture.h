@@ -42,6 +42,9 @@ struct TextureFormatSearch {
 // made, drawn into, restored or loaded. A bitmap that cannot be read is
 // reported to the user and ends the process with status 1.
 BOOL LoadBitmapTexture(BitmapTexture* texture, LPDIRECT3DDEVICE2 device, LPCSTR name);
+// The same for a bitmap already in memory, which stays the caller's; never
+// reports anything to the user.
+BOOL LoadBitmapTextureFrom(BitmapTexture* texture, LPDIRECT3DDEVICE2 device, HBITMAP bitmap);
 // Releases every interface the texture holds and clears both handles.
 void ReleaseBitmapTexture(BitmapTexture* texture);
 

@@ -137,6 +137,14 @@ BOOL LoadBitmapTexture(BitmapTexture* texture, LPDIRECT3DDEVICE2 device, LPCSTR 
     return loaded;
 }
 
+BOOL LoadBitmapTextureFrom(BitmapTexture* texture, LPDIRECT3DDEVICE2 device, HBITMAP bitmap) {
+    ReleaseBitmapTexture(texture);
+    const BOOL loaded = bitmap != nullptr && BuildTexture(texture, device, bitmap);
+    if (!loaded)
+        ReleaseBitmapTexture(texture);
+    return loaded;
+}
+
 void ReleaseBitmapTexture(BitmapTexture* texture) {
     HXPRelease(texture->systemSurface);
     HXPRelease(texture->deviceSurface);

@@ -277,6 +277,14 @@ BOOL LoadBitmapTexture(BitmapTexture* texture, LPDIRECT3DDEVICE2 device, LPCSTR 
     return 1;
 }
 
+BOOL LoadBitmapTextureFrom(BitmapTexture* texture, LPDIRECT3DDEVICE2 device, HBITMAP bitmap) {
+    Record("LoadBitmapTextureFrom(" + TheRecorder().NameOf(device) + ", " +
+           (bitmap != nullptr ? "a bitmap" : "null") + ")");
+    texture->textureHandle = apptest::kTextureHandle;
+    texture->materialHandle = apptest::kTextureMaterialHandle;
+    return bitmap != nullptr;
+}
+
 void ReleaseBitmapTexture(BitmapTexture* texture) {
     Record("ReleaseBitmapTexture");
     texture->textureHandle = 0;

@@ -40,6 +40,15 @@ std::string Unquoted(const std::string& text) {
     return text;
 }
 
+// The program an entry's Exec line starts, without the file it is given.
+std::string EntryProgram(const std::string& exec) {
+    const std::string file = " %f";
+    if (exec.size() >= file.size() &&
+        exec.compare(exec.size() - file.size(), file.size(), file) == 0)
+        return Unquoted(exec.substr(0, exec.size() - file.size()));
+    return Unquoted(exec);
+}
+
 std::string FileBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -123,7 +132,10 @@ TEST_F(Installed, PutsEachFileWhereTheDesktopAndTheProgramLookForIt) {
     EXPECT_EQ(complaints, "");
     auto keys = DesktopEntry(entry);
     EXPECT_EQ(keys["Name"], "Zevra");
-    EXPECT_EQ(Unquoted(keys["Exec"]), (Bin() / "zevra").string());
+    EXPECT_EQ(EntryProgram(keys["Exec"]), (Bin() / "zevra").string());
+    // A file manager's "Open with" hands it one picture file.
+    EXPECT_TRUE(keys["Exec"].ends_with(" %f")) << keys["Exec"];
+    EXPECT_EQ(keys["MimeType"], "image/bmp;image/png;image/jpeg;image/gif;image/webp;image/tiff;");
     EXPECT_EQ(keys["Path"], DataDir().string());
     EXPECT_EQ(keys["Icon"], "zevra");
     // The launcher shows that the program is starting until its window is
@@ -247,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                [] {
                    auto keys =
                        DesktopEntry(InstalledRun::Share() / "applications" / "zevra.desktop");
-                   return std::pair{Unquoted(keys["Exec"]), keys["Path"]};
+                   return std::pair{EntryProgram(keys["Exec"]), keys["Path"]};
                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -351,6 +363,49 @@ std::string TextProperty(::Display* x, Window window, const char* name) {
 // or on its group leader, where window managers look), the launcher hears
 // that the start is complete, and the window is of the class the entry
 // names.
+// The launcher leaves the caller's folder for the picture's: a picture named
+// from the caller's folder must still be found, as the desktop entry's
+// file or a name typed in a terminal.
+TEST_F(Installed, TheLauncherFindsAPictureNamedFromTheCallersFolder) {
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("zevra-caller-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"a name with spaces", {"my picture.png"}, "my picture.png"},
+        {"a name starting with a dash, after --", {"--", "-dashed.png"}, "-dashed.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int made = -1;
+        // Red on the left half, blue on the right.
+        Output("cd '" + folder.string() + "' && convert -size 150x300 xc:red xc:blue +append ./'" +
+                   c.file + "'",
+               &made);
+        ASSERT_EQ(made, 0);
+        std::vector<std::string> command = {(Bin() / "zevra").string()};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        Display display(true);
+        ASSERT_TRUE(display.Ready());
+        Program zevra(command, folder.string());
+        unsigned long window = WaitForWindow(display, zevra.Pid(), "Zevra");
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(display.ActivateAndWait(window));
+        EXPECT_TRUE(Eventually([&] {
+            Image shown = display.GrabClient(window);
+            return shown.width > 400 && (shown.at(120, 200) & 0xFFFFFF) == 0xFF0000 &&
+                   (shown.at(370, 200) & 0xFFFFFF) == 0x0000FF;
+        }));
+        display.Key("Escape");
+        EXPECT_EQ(zevra.WaitForExit(), 0);
+    }
+    fs::remove_all(folder);
+}
+
 TEST_F(Installed, StartedWithAStartupIdItsWindowCarriesItAndEndsTheLaunchFeedback) {
     auto keys = DesktopEntry(Share() / "applications" / "zevra.desktop");
     ASSERT_EQ(keys["StartupNotify"], "true");
@@ -359,7 +414,7 @@ TEST_F(Installed, StartedWithAStartupIdItsWindowCarriesItAndEndsTheLaunchFeedbac
     StartupMessages messages;
     ASSERT_TRUE(messages.Ready());
     const std::string id = "zevra-install-test-" + std::to_string(getpid());
-    Program zevra({"env", "DESKTOP_STARTUP_ID=" + id, Unquoted(keys["Exec"])}, keys["Path"]);
+    Program zevra({"env", "DESKTOP_STARTUP_ID=" + id, EntryProgram(keys["Exec"])}, keys["Path"]);
     unsigned long window = WaitForWindow(display, zevra.Pid(), "Zevra");
     ASSERT_NE(window, 0u);
 
@@ -430,6 +485,8 @@ TEST_F(Packaged, NamesItselfDependsOnToolkitAndFontHoldsItsFilesUnderUsrAndRuns)
     EXPECT_EQ(Field("Package"), "zevra");
     EXPECT_EQ(Field("Version"), ZV_VERSION);
     EXPECT_EQ(Field("Architecture"), "amd64");
+    // WebP pictures open where the toolkit's WebP loader is installed.
+    EXPECT_NE(Field("Recommends").find("webp-pixbuf-loader"), std::string::npos);
     std::string depends = Field("Depends");
     for (const char* needed : {"fonts-ipafont-gothic", "libwx", "libgtk-3-0", "libc6"}) {
         EXPECT_NE(depends.find(needed), std::string::npos) << needed << " not in " << depends;
@@ -471,7 +528,7 @@ TEST_F(Packaged, NamesItselfDependsOnToolkitAndFontHoldsItsFilesUnderUsrAndRuns)
     // The entry names the installed launcher and picture folder, not the
     // folder the package was made in.
     auto keys = DesktopEntry(usr / "share" / "applications" / "zevra.desktop");
-    EXPECT_EQ(Unquoted(keys["Exec"]), "/usr/bin/zevra");
+    EXPECT_EQ(EntryProgram(keys["Exec"]), "/usr/bin/zevra");
     EXPECT_EQ(keys["Path"], "/usr/share/zevra");
 
     std::vector<fs::path> metainfo;

@@ -96,11 +96,17 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRestWithoutADisplay) {
         std::string out;
         std::string error;
     };
-    const std::string kUsage = "Usage: zevra [--help | --version]\n";
+    const std::string kUsage = "Usage: zevra [--help | --version | [--] PICTURE]\n";
     const Case kCases[] = {
-        {"--help", 0, kUsage, ""},           {"--version", 0, "zevra " ZV_VERSION "\n", ""},
-        {"--bogus", 2, "", kUsage},          {"-h", 2, "", kUsage},
-        {"--help --version", 2, "", kUsage}, {"Can1.bmp", 2, "", kUsage},
+        {"--help", 0, kUsage, ""},
+        {"--version", 0, "zevra " ZV_VERSION "\n", ""},
+        {"--bogus", 2, "", kUsage},
+        {"-h", 2, "", kUsage},
+        {"--help --version", 2, "", kUsage},
+        {"Can1.bmp Can1.bmp", 2, "", kUsage},
+        {"Can1.bmp --help", 2, "", kUsage},
+        {"'' ", 2, "", kUsage},
+        {"-- --help --version", 2, "", kUsage},
     };
     const std::string errorFile =
         ::testing::TempDir() + "zevra-command-line-" + std::to_string(getpid());

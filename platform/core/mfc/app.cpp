@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -107,6 +109,34 @@ HINSTANCE AfxGetResourceHandle() {
     return GetModuleHandleA(nullptr);
 }
 
+namespace {
+
+// One argument as the original platform's command line writes it, so that
+// the program splits the line back into the same arguments: plain where it
+// has no space, tab or double quote, else in double quotes, with the
+// backslashes before a quote or the closing quote doubled.
+void AppendQuotedArgument(std::string& line, const char* argument) {
+    if (argument[0] != '\0' && std::strpbrk(argument, " \t\"") == nullptr) {
+        line += argument;
+        return;
+    }
+    line += '"';
+    size_t backslashes = 0;
+    for (const char* p = argument; *p != '\0'; ++p) {
+        if (*p == '\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(*p == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        line += *p;
+    }
+    line.append(backslashes * 2, '\\');
+    line += '"';
+}
+
+} // namespace
+
 int AfxWinMain(int argc, char** argv) {
     CWinApp* app = AfxGetApp();
     if (app == nullptr) {
@@ -119,7 +149,7 @@ int AfxWinMain(int argc, char** argv) {
     for (int arg = 1; arg < argc; ++arg) {
         if (arg > 1)
             commandLine += ' ';
-        commandLine += argv[arg];
+        AppendQuotedArgument(commandLine, argv[arg]);
     }
     app->m_lpCmdLine = commandLine.data();
     if (!app->InitInstance())

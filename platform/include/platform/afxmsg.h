@@ -3,6 +3,7 @@
 // parameters into a handler's arguments. Included by afx.h.
 #pragma once
 
+#include <platform/shellapi.h>
 #include <platform/windows.h>
 
 #include <type_traits>
@@ -80,6 +81,12 @@ template <auto F> LRESULT QueryDragIcon(CCmdTarget* target, WPARAM, LPARAM) {
     return reinterpret_cast<LRESULT>((Target<F>(target)->*F)());
 }
 
+template <auto F> LRESULT DropFiles(CCmdTarget* target, WPARAM wParam, LPARAM) {
+    static_assert(kHasSignature<F, void(HDROP)>, "OnDropFiles must be void (HDROP hDropInfo)");
+    (Target<F>(target)->*F)(reinterpret_cast<HDROP>(wParam));
+    return 0;
+}
+
 template <auto F> LRESULT Message(CCmdTarget* target, WPARAM wParam, LPARAM lParam) {
     static_assert(kHasSignature<F, LRESULT(WPARAM, LPARAM)>,
                   "a message handler must be LRESULT (WPARAM, LPARAM)");
@@ -116,6 +123,7 @@ protected:                                                                      
 #define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, &zv::afx::NoArguments<&ThisClass::OnClose>},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, &zv::afx::NoArguments<&ThisClass::OnDestroy>},
 #define ON_WM_NCDESTROY() {WM_NCDESTROY, 0, 0, 0, &zv::afx::NoArguments<&ThisClass::OnNcDestroy>},
+#define ON_WM_DROPFILES() {WM_DROPFILES, 0, 0, 0, &zv::afx::DropFiles<&ThisClass::OnDropFiles>},
 #define ON_WM_SYSCOMMAND() {WM_SYSCOMMAND, 0, 0, 0, &zv::afx::SysCommand<&ThisClass::OnSysCommand>},
 #define ON_WM_QUERYDRAGICON()                                                                      \
     {WM_QUERYDRAGICON, 0, 0, 0, &zv::afx::QueryDragIcon<&ThisClass::OnQueryDragIcon>},

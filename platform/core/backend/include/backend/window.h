@@ -117,6 +117,16 @@ void BeginMoveOrSize(NativeWindow& window, bool size);
 // what was sent last.
 void ReportGeometry(NativeWindow& window);
 
+// Dropped files (drop.cpp).
+
+// The paths of one drop, as the window's WM_DROPFILES carries them.
+struct DroppedFiles {
+    std::vector<std::string> paths;
+};
+// Local files dropped on the window's client area are posted to it as
+// WM_DROPFILES from then on; false stops it.
+void AcceptDroppedFiles(NativeWindow& window, bool accept);
+
 // Focus and modal loops (focus_modal.cpp).
 
 // The window (top-level or control) holding the keyboard focus in the
