@@ -142,14 +142,13 @@ TEST_P(UnderManager, OpensCentredOnTheWorkAreaShowsThePictureAndMakesWavesOnSpac
                     frame.right <= area.right && frame.bottom <= area.bottom)
             << "off the screen at " << frame.left << "," << frame.top;
     }
-    Screenshot(display, "start");
-
     // A compositing manager shows the frames a moment later.
     double match = 0;
     EXPECT_TRUE(Eventually([&] {
         match = PictureMatch(display.GrabClient(window), picture);
         return match >= 0.97;
     })) << "the picture does not show: match " << match;
+    Screenshot(display, "start");
 
     // Held, the space bar pulls the node at the grid's centre, (250, 250).
     constexpr int kBox = 60;
@@ -171,9 +170,15 @@ TEST_P(UnderManager, TheMenuKeyOpensTheWindowMenuAndItsAboutBox) {
     unsigned long about = OpenAboutBox(display, zevra.Pid());
     ASSERT_NE(about, 0u) << "no About box from the Menu key";
     EXPECT_EQ(display.ClientSize(about), (Size{411, 89}));
-    // Its text and icon are drawn.
-    EXPECT_TRUE(Eventually([&] { return !InkBox(display.GrabClient(about)).empty(); }))
-        << "the About box is blank";
+    // The version line shows, in the template's face, at 40, 10 dialog units
+    // (base units 7 x 13), once a compositing manager has shown the box.
+    const Box rendered = InkBox(RenderText("Zevra Version 1.0", "IPAPGothic 9"));
+    ASSERT_FALSE(rendered.empty());
+    Box shown;
+    EXPECT_TRUE(Eventually([&] {
+        shown = InkBox(display.GrabClient(about).Crop(70, 16, 208, 13));
+        return std::abs(shown.width() - rendered.width()) <= 1;
+    })) << "the version line is " << shown.width() << " pixels wide, not " << rendered.width();
     Screenshot(display, "about");
     display.Key("Escape");
     ASSERT_TRUE(Eventually([&] { return display.WindowTitled(zevra.Pid(), "Zevraのﾊﾞｰｼﾞｮﾝ情報") == 0; }))
@@ -183,7 +188,8 @@ TEST_P(UnderManager, TheMenuKeyOpensTheWindowMenuAndItsAboutBox) {
 }
 
 TEST_P(UnderManager, ResizedAndMaximisedItPaintsTheWholeClientArea) {
-    const Size kResized = {640, 520};
+    // Smaller, so that it stays on the screen wherever the manager put it.
+    const Size kResized = {380, 300};
     ASSERT_NO_FATAL_FAILURE(
         ExpectResizedAndSetUpAgain(display, zevra, window, kResized, SetupLines(kResized)));
     EXPECT_TRUE(EventuallyShowsThePictureOnWhite()) << "resized";
@@ -214,6 +220,10 @@ TEST_P(UnderManager, TheCloseButtonEndsItWithStatusZero) {
     Size size = display.ClientSize(window);
     Point button = {origin.x + size.width - GetParam().closeButton.x,
                     origin.y - GetParam().closeButton.y};
+    // Mutter takes a press on a button only once the pointer has been over
+    // it for a moment, as a hand would have.
+    display.PointAt(button.x, button.y);
+    std::this_thread::sleep_for(300ms);
     display.Click(button.x, button.y);
     EXPECT_EQ(zevra.WaitForExit(10s), 0) << "the click at " << button.x << "," << button.y;
     std::vector<std::string> lines = zevra.ProgramLines();

@@ -320,6 +320,9 @@ bool Display::StartWeston(Size screen) {
         m_outer = nullptr;
         return false;
     }
+    // Weston draws the pointer into the screen it shows, where the server
+    // put it, in the middle: it goes to the corner, out of the windows' way.
+    PointAt(0, screen.height - 1);
     ::Display* x = X(m_x);
     return Eventually(
         [&] {
@@ -682,6 +685,12 @@ void Display::Click(int left, int top) const {
     ButtonDownAt(left, top);
     std::this_thread::sleep_for(50ms);
     ButtonUp();
+}
+
+void Display::PointAt(int left, int top) const {
+    ::Display* x = X(m_outer != nullptr ? m_outer : m_x);
+    XTestFakeMotionEvent(x, DefaultScreen(x), left, top, CurrentTime);
+    XSync(x, False);
 }
 
 void Display::ButtonDownAt(int left, int top) const {

@@ -109,6 +109,8 @@ public:
     void KeyDown(const std::string& key) const;
     void KeyUp(const std::string& key) const;
     void Click(int x, int y) const;
+    // The pointer moved there, no button pressed.
+    void PointAt(int x, int y) const;
     // The left button pressed at a point and held, and let go again.
     void ButtonDownAt(int x, int y) const;
     void ButtonUp() const;
