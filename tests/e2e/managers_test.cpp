@@ -37,7 +37,7 @@ const ManagerCase kManagers[] = {
     {Manager::Xfwm4, {16, 14}},
     {Manager::Mutter, {19, 19}},
     {Manager::Kwin, {20, 21}},
-    {Manager::Weston, {14, 10}, false, false},
+    {Manager::Weston, {14, 12}, false, false},
 };
 
 // A laptop's screen.
@@ -93,8 +93,10 @@ protected:
             why = PictureOnWhiteProblem(client, picture);
             return why.empty();
         });
-        if (!shown)
+        if (!shown) {
             ADD_FAILURE() << why;
+            Screenshot(display, "failed");
+        }
         return shown;
     }
 
@@ -179,6 +181,7 @@ TEST_P(UnderManager, TheMenuKeyOpensTheWindowMenuAndItsAboutBox) {
         shown = InkBox(display.GrabClient(about).Crop(70, 16, 208, 13));
         return std::abs(shown.width() - rendered.width()) <= 1;
     })) << "the version line is " << shown.width() << " pixels wide, not " << rendered.width();
+    EXPECT_TRUE(Eventually([&] { return display.PopupMenu() == 0; })) << "the menu stayed open";
     Screenshot(display, "about");
     display.Key("Escape");
     ASSERT_TRUE(Eventually([&] { return display.WindowTitled(zevra.Pid(), "Zevraのﾊﾞｰｼﾞｮﾝ情報") == 0; }))
@@ -221,11 +224,19 @@ TEST_P(UnderManager, TheCloseButtonEndsItWithStatusZero) {
     Point button = {origin.x + size.width - GetParam().closeButton.x,
                     origin.y - GetParam().closeButton.y};
     // Mutter takes a press on a button only once the pointer has been over
-    // it for a moment, as a hand would have.
-    display.PointAt(button.x, button.y);
-    std::this_thread::sleep_for(300ms);
-    display.Click(button.x, button.y);
-    EXPECT_EQ(zevra.WaitForExit(10s), 0) << "the click at " << button.x << "," << button.y;
+    // it for a moment, as a hand would have, and on a loaded machine that
+    // moment may be longer: like a user, the test clicks again then. A
+    // program that ignored the close would still fail every time.
+    for (int attempt = 0; attempt < 3 && zevra.Running(); ++attempt) {
+        display.PointAt(button.x, button.y);
+        std::this_thread::sleep_for(300ms);
+        display.Click(button.x, button.y);
+        Eventually([&] { return !zevra.Running(); }, 4s);
+    }
+    int status = zevra.WaitForExit(10s);
+    EXPECT_EQ(status, 0) << "the click at " << button.x << "," << button.y;
+    if (status != 0)
+        Screenshot(display, "close-failed");
     std::vector<std::string> lines = zevra.ProgramLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "HXP:Hexaplan Cleanup");

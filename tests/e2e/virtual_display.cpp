@@ -267,6 +267,15 @@ Display::Display(Manager manager, Size screen, const ServerKind& server) : m_man
     bool ready = manager == Manager::Weston ? StartWeston(screen) : StartManager(screen);
     if (ready)
         ready = ManagesAWindow();
+    if (ready && manager == Manager::Weston) {
+        // Weston draws the pointer into the screen it shows, where the server
+        // put it, in the middle: it goes to the panel at the top, where no
+        // window goes (at a border it would become a larger arrow). The move
+        // also makes Weston show the screen again, which it does not after a
+        // window goes away.
+        XTestFakeMotionEvent(X(m_outer), 0, screen.width / 2, 0, CurrentTime);
+        XSync(X(m_outer), False);
+    }
     if (!ready) {
         m_problem = std::string(NameOf(manager)) + " did not start; its output:\n" +
                     ReadFile(m_home + "/manager.log");
@@ -320,9 +329,6 @@ bool Display::StartWeston(Size screen) {
         m_outer = nullptr;
         return false;
     }
-    // Weston draws the pointer into the screen it shows, where the server
-    // put it, in the middle: it goes to the corner, out of the windows' way.
-    PointAt(0, screen.height - 1);
     ::Display* x = X(m_x);
     return Eventually(
         [&] {
@@ -688,13 +694,13 @@ void Display::Click(int left, int top) const {
 }
 
 void Display::PointAt(int left, int top) const {
-    ::Display* x = X(m_outer != nullptr ? m_outer : m_x);
+    ::Display* x = X(m_x);
     XTestFakeMotionEvent(x, DefaultScreen(x), left, top, CurrentTime);
     XSync(x, False);
 }
 
 void Display::ButtonDownAt(int left, int top) const {
-    ::Display* x = X(m_outer != nullptr ? m_outer : m_x);
+    ::Display* x = X(m_x);
     XTestFakeMotionEvent(x, DefaultScreen(x), left, top, CurrentTime);
     XSync(x, False);
     std::this_thread::sleep_for(50ms);
@@ -703,7 +709,7 @@ void Display::ButtonDownAt(int left, int top) const {
 }
 
 void Display::ButtonUp() const {
-    ::Display* x = X(m_outer != nullptr ? m_outer : m_x);
+    ::Display* x = X(m_x);
     XTestFakeButtonEvent(x, Button1, False, CurrentTime);
     XSync(x, False);
 }

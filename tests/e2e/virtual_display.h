@@ -103,8 +103,11 @@ public:
 
     // Real input, as from the keyboard and the mouse (not synthetic events,
     // which the toolkit ignores). Keys are X keysym names; "alt+space" holds
-    // the modifiers while the last key is typed. Under Weston they go to its
-    // window on the outer server, and through the compositor from there.
+    // the modifiers while the last key is typed. Under Weston keys go to its
+    // window on the outer server and through the compositor from there; the
+    // pointer's moves and clicks, which nested Weston now and then loses on
+    // that way, go into XWayland, whose own windows get them and Weston's
+    // frames too.
     void Key(const std::string& keys) const;
     void KeyDown(const std::string& key) const;
     void KeyUp(const std::string& key) const;
