@@ -140,8 +140,8 @@ TEST_P(UnderManager, OpensCentredOnTheWorkAreaShowsThePictureAndMakesWavesOnSpac
                              << area.top << " to " << area.right << "," << area.bottom;
     } else {
         Rect frame = outer();
-        EXPECT_TRUE(frame.left >= area.left && frame.top >= area.top &&
-                    frame.right <= area.right && frame.bottom <= area.bottom)
+        EXPECT_TRUE(frame.left >= area.left && frame.top >= area.top && frame.right <= area.right &&
+                    frame.bottom <= area.bottom)
             << "off the screen at " << frame.left << "," << frame.top;
     }
     // A compositing manager shows the frames a moment later.
@@ -149,7 +149,8 @@ TEST_P(UnderManager, OpensCentredOnTheWorkAreaShowsThePictureAndMakesWavesOnSpac
     EXPECT_TRUE(Eventually([&] {
         match = PictureMatch(display.GrabClient(window), picture);
         return match >= 0.97;
-    })) << "the picture does not show: match " << match;
+    })) << "the picture does not show: match "
+        << match;
     Screenshot(display, "start");
 
     // Held, the space bar pulls the node at the grid's centre, (250, 250).
@@ -180,12 +181,14 @@ TEST_P(UnderManager, TheMenuKeyOpensTheWindowMenuAndItsAboutBox) {
     EXPECT_TRUE(Eventually([&] {
         shown = InkBox(display.GrabClient(about).Crop(70, 16, 208, 13));
         return std::abs(shown.width() - rendered.width()) <= 1;
-    })) << "the version line is " << shown.width() << " pixels wide, not " << rendered.width();
+    })) << "the version line is "
+        << shown.width() << " pixels wide, not " << rendered.width();
     EXPECT_TRUE(Eventually([&] { return display.PopupMenu() == 0; })) << "the menu stayed open";
     Screenshot(display, "about");
     display.Key("Escape");
-    ASSERT_TRUE(Eventually([&] { return display.WindowTitled(zevra.Pid(), "Zevraのﾊﾞｰｼﾞｮﾝ情報") == 0; }))
-        << "Escape did not close the box";
+    ASSERT_TRUE(Eventually([&] {
+        return display.WindowTitled(zevra.Pid(), "Zevraのﾊﾞｰｼﾞｮﾝ情報") == 0;
+    })) << "Escape did not close the box";
     ASSERT_TRUE(display.ActivateAndWait(window));
     EXPECT_TRUE(Drawing()) << "no frames after the box";
 }

@@ -147,7 +147,8 @@ std::vector<std::string> CommandOf(Manager manager) {
         return {"dbus-run-session", "--", "kwin_x11", "--replace"};
     case Manager::Weston:
         // Without an idle time it never locks the screen in a long run.
-        return {"weston", "--backend=x11-backend.so", "--xwayland", "--use-pixman", "--idle-time=0"};
+        return {"weston", "--backend=x11-backend.so", "--xwayland", "--use-pixman",
+                "--idle-time=0"};
     }
     return {};
 }
@@ -602,7 +603,8 @@ void Display::Iconify(unsigned long window) const {
 void Display::Maximise(unsigned long window, bool maximised) const {
     ::Display* x = X(m_x);
     SendRootMessage(x, window, "_NET_WM_STATE",
-                    {maximised ? 1 : 0, static_cast<long>(AtomNamed(x, "_NET_WM_STATE_MAXIMIZED_HORZ")),
+                    {maximised ? 1 : 0,
+                     static_cast<long>(AtomNamed(x, "_NET_WM_STATE_MAXIMIZED_HORZ")),
                      static_cast<long>(AtomNamed(x, "_NET_WM_STATE_MAXIMIZED_VERT")), 1});
 }
 

@@ -37,10 +37,9 @@ POINT ClientOrigin(const NativeWindow& window) {
     // screen): once the server's answer differs from the last report, the
     // window procedure hears of it, so that its presents and the reported
     // origin agree again.
-    if (TopWindow* top = window.top; top != nullptr && window.reportsGeometry &&
-                                      window.originReported && window.mapped &&
-                                      (origin.x != window.lastOrigin.x ||
-                                       origin.y != window.lastOrigin.y))
+    if (TopWindow* top = window.top;
+        top != nullptr && window.reportsGeometry && window.originReported && window.mapped &&
+        (origin.x != window.lastOrigin.x || origin.y != window.lastOrigin.y))
         top->CallAfter([top] {
             if (top->native != nullptr && top->native->reportsGeometry)
                 ReportGeometry(*top->native);
