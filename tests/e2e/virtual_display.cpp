@@ -11,11 +11,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -124,9 +129,90 @@ std::vector<std::string> SplitKeys(const std::string& keys) {
     return names;
 }
 
+// How each manager is started as a user's session starts it. The desktop
+// managers want a session bus; none has one here.
+std::vector<std::string> CommandOf(Manager manager) {
+    switch (manager) {
+    case Manager::Bare:
+        break;
+    case Manager::Openbox:
+        // The manager as installed, with its own key bindings: Alt+Space is
+        // its window menu, so the program must be reachable without it.
+        return {"openbox", "--config-file", "/etc/xdg/openbox/rc.xml"};
+    case Manager::Xfwm4:
+        return {"dbus-run-session", "--", "xfwm4", "--compositor=off"};
+    case Manager::Mutter:
+        return {"dbus-run-session", "--", "mutter", "--x11", "--replace", "--sm-disable"};
+    case Manager::Kwin:
+        return {"dbus-run-session", "--", "kwin_x11", "--replace"};
+    case Manager::Weston:
+        // Without an idle time it never locks the screen in a long run.
+        return {"weston", "--backend=x11-backend.so", "--xwayland", "--use-pixman",
+                "--idle-time=0"};
+    }
+    return {};
+}
+
+// Starts the manager in a process group of its own (a session bus and the
+// helpers it starts go with it), its output to the log, its settings in a
+// folder of its own so that parallel tests share nothing.
+pid_t StartManagerProcess(const std::vector<std::string>& command, const std::string& home,
+                          const std::string& log) {
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    setpgid(0, 0);
+    DieWithParent();
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    // Settings live in memory only, not in a dconf database others share.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("SESSION_MANAGER");
+    // No accessibility bus for a manager nobody reads out.
+    setenv("NO_AT_BRIDGE", "1", 1);
+    std::vector<char*> argv;
+    for (const std::string& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
+    _exit(127);
+}
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
-Display::Display(bool windowManager, Size screen, const ServerKind& server) {
+const char* NameOf(Manager manager) {
+    switch (manager) {
+    case Manager::Bare:
+        return "Bare";
+    case Manager::Openbox:
+        return "Openbox";
+    case Manager::Xfwm4:
+        return "Xfwm4";
+    case Manager::Mutter:
+        return "Mutter";
+    case Manager::Kwin:
+        return "Kwin";
+    case Manager::Weston:
+        return "Weston";
+    }
+    return "?";
+}
+
+Display::Display(Manager manager, Size screen, const ServerKind& server) : m_manager(manager) {
     int fds[2];
     if (pipe(fds) != 0)
         return;
@@ -174,38 +260,148 @@ Display::Display(bool windowManager, Size screen, const ServerKind& server) {
         return;
     XSetErrorHandler(IgnoreErrors);
 
-    if (!windowManager)
+    if (manager == Manager::Bare)
         return;
-    m_wm = fork();
-    if (m_wm == 0) {
-        DieWithParent();
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        // The manager as installed, with its own key bindings: Alt+Space is
-        // its window menu, so the program must be reachable without it.
-        execlp("openbox", "openbox", "--config-file", "/etc/xdg/openbox/rc.xml",
-               static_cast<char*>(nullptr));
-        _exit(127);
+    m_home = TempName("manager");
+    std::filesystem::create_directories(m_home);
+    chmod(m_home.c_str(), 0700);
+    bool ready = manager == Manager::Weston ? StartWeston(screen) : StartManager(screen);
+    if (ready)
+        ready = ManagesAWindow();
+    if (ready && manager == Manager::Weston) {
+        // Weston draws the pointer into the screen it shows, where the server
+        // put it, in the middle: it goes to the panel at the top, where no
+        // window goes (at a border it would become a larger arrow). The move
+        // also makes Weston show the screen again, which it does not after a
+        // window goes away.
+        XTestFakeMotionEvent(X(m_outer), 0, screen.width / 2, 0, CurrentTime);
+        XSync(X(m_outer), False);
     }
-    ::Display* x = X(m_x);
-    bool managed = Eventually(
-        [&] {
-            return !Cardinals(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)
-                        .empty();
-        },
-        20s, 20ms);
-    if (!managed) {
-        XCloseDisplay(x);
+    if (!ready) {
+        m_problem = std::string(NameOf(manager)) + " did not start; its output:\n" +
+                    ReadFile(m_home + "/manager.log");
+        XCloseDisplay(X(m_x));
         m_x = nullptr;
     }
 }
 
+bool Display::StartManager(Size) {
+    m_wm = StartManagerProcess(CommandOf(m_manager), m_home, m_home + "/manager.log");
+    ::Display* x = X(m_x);
+    return Eventually(
+        [&] {
+            return !Cardinals(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)
+                        .empty();
+        },
+        30s, 20ms);
+}
+
+// Weston shows its desktop in a window of the virtual server, the size of its
+// screen, and starts XWayland when the first X client comes; the program, the
+// window queries and the activations go there. The outer server keeps the
+// keyboard and the pointer, which Weston passes on as a seat's, and shows what
+// Weston composed.
+bool Display::StartWeston(Size screen) {
+    std::vector<std::string> command = CommandOf(Manager::Weston);
+    command.push_back("--width=" + std::to_string(screen.width));
+    command.push_back("--height=" + std::to_string(screen.height));
+    command.push_back("--socket=wayland-zevra");
+    command.push_back("--log=" + m_home + "/weston.log");
+    m_wm = StartManagerProcess(command, m_home, m_home + "/manager.log");
+    // Its log names the display it listens on for XWayland.
+    const std::regex listening("xserver listening on display (:[0-9]+)");
+    std::smatch found;
+    std::string log;
+    if (!Eventually(
+            [&] {
+                log = ReadFile(m_home + "/weston.log");
+                return std::regex_search(log, found, listening);
+            },
+            30s, 50ms)) {
+        std::ofstream(m_home + "/manager.log", std::ios::app) << log;
+        return false;
+    }
+    m_outer = m_x;
+    m_name = found[1];
+    setenv("DISPLAY", m_name.c_str(), 1);
+    m_x = XOpenDisplay(m_name.c_str());
+    if (m_x == nullptr) {
+        m_x = m_outer;
+        m_outer = nullptr;
+        return false;
+    }
+    ::Display* x = X(m_x);
+    return Eventually(
+        [&] {
+            return !Cardinals(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)
+                        .empty();
+        },
+        30s, 20ms);
+}
+
+// Some managers announce themselves before they manage windows (KDE's takes
+// seconds more): a window of our own is put under management first.
+bool Display::ManagesAWindow() const {
+    ::Display* x = X(m_x);
+    Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 100, 80, 0, 0, 0);
+    XStoreName(x, probe, "probe");
+    XMapWindow(x, probe);
+    XSync(x, False);
+    bool managed = Eventually(
+        [&] {
+            std::vector<long> state = Cardinals(x, probe, "WM_STATE", AtomNamed(x, "WM_STATE"));
+            if (!state.empty() && state[0] == NormalState && ParentOf(x, probe) != None &&
+                ParentOf(x, probe) != DefaultRootWindow(x))
+                return true;
+            // A manager still starting may drop the request (openbox does):
+            // asked again, as a user would click again.
+            if (!Viewable(x, probe)) {
+                XMapWindow(x, probe);
+                XFlush(x);
+            }
+            return false;
+        },
+        30s, 100ms);
+    XDestroyWindow(x, probe);
+    XSync(x, False);
+    return managed;
+}
+
+namespace {
+
+// The manager and whatever it started in its group.
+void StopManager(pid_t& pid) {
+    pid_t group = pid;
+    if (group <= 0)
+        return;
+    kill(-group, SIGTERM);
+    StopChild(pid, SIGTERM);
+    kill(-group, SIGKILL);
+}
+
+} // namespace
+
 Display::~Display() {
     if (m_x != nullptr)
         XCloseDisplay(X(m_x));
-    StopChild(m_wm, SIGTERM);
+    if (m_outer != nullptr)
+        XCloseDisplay(X(m_outer));
+    StopManager(m_wm);
     StopChild(m_server, SIGTERM);
+    if (!m_home.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_home, ignored);
+    }
+}
+
+Rect Display::WorkArea() const {
+    ::Display* x = X(m_x);
+    std::vector<long> area = Cardinals(x, DefaultRootWindow(x), "_NET_WORKAREA", XA_CARDINAL);
+    if (area.size() >= 4)
+        return {static_cast<int>(area[0]), static_cast<int>(area[1]),
+                static_cast<int>(area[0] + area[2]), static_cast<int>(area[1] + area[3])};
+    Size screen = ScreenSize();
+    return {0, 0, screen.width, screen.height};
 }
 
 Size Display::ScreenSize() const {
@@ -303,7 +499,8 @@ unsigned long Display::PopupMenu() const {
 
 Image Display::Grab(int x, int y, int width, int height) const {
     Image image;
-    ::Display* d = X(m_x);
+    // Under Weston its window on the outer server shows the screen at 0, 0.
+    ::Display* d = X(m_outer != nullptr ? m_outer : m_x);
     XImage* shot = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (shot == nullptr)
@@ -403,6 +600,27 @@ void Display::Iconify(unsigned long window) const {
     XFlush(x);
 }
 
+void Display::Maximise(unsigned long window, bool maximised) const {
+    ::Display* x = X(m_x);
+    SendRootMessage(x, window, "_NET_WM_STATE",
+                    {maximised ? 1 : 0,
+                     static_cast<long>(AtomNamed(x, "_NET_WM_STATE_MAXIMIZED_HORZ")),
+                     static_cast<long>(AtomNamed(x, "_NET_WM_STATE_MAXIMIZED_VERT")), 1});
+}
+
+bool Display::Maximised(unsigned long window) const {
+    ::Display* x = X(m_x);
+    std::vector<long> state = Cardinals(x, window, "_NET_WM_STATE", XA_ATOM);
+    auto has = [&](const char* name) {
+        return std::count(state.begin(), state.end(), static_cast<long>(AtomNamed(x, name))) > 0;
+    };
+    return has("_NET_WM_STATE_MAXIMIZED_HORZ") && has("_NET_WM_STATE_MAXIMIZED_VERT");
+}
+
+void Display::CloseThroughManager(unsigned long window) const {
+    SendRootMessage(X(m_x), window, "_NET_CLOSE_WINDOW", {CurrentTime, 2});
+}
+
 void Display::DestroyFromOutside(unsigned long window) const {
     ::Display* x = X(m_x);
     XDestroyWindow(x, window);
@@ -444,8 +662,11 @@ void Display::EndServer() {
     if (m_x != nullptr)
         XCloseDisplay(X(m_x));
     m_x = nullptr;
+    if (m_outer != nullptr)
+        XCloseDisplay(X(m_outer));
+    m_outer = nullptr;
     StopChild(m_server, SIGTERM);
-    StopChild(m_wm, SIGTERM);
+    StopManager(m_wm);
 }
 
 void Display::Key(const std::string& keys) const {
@@ -457,13 +678,13 @@ void Display::Key(const std::string& keys) const {
 }
 
 void Display::KeyDown(const std::string& key) const {
-    ::Display* x = X(m_x);
+    ::Display* x = X(m_outer != nullptr ? m_outer : m_x);
     XTestFakeKeyEvent(x, CodeOf(x, key), True, CurrentTime);
     XSync(x, False);
 }
 
 void Display::KeyUp(const std::string& key) const {
-    ::Display* x = X(m_x);
+    ::Display* x = X(m_outer != nullptr ? m_outer : m_x);
     XTestFakeKeyEvent(x, CodeOf(x, key), False, CurrentTime);
     XSync(x, False);
 }
@@ -472,6 +693,12 @@ void Display::Click(int left, int top) const {
     ButtonDownAt(left, top);
     std::this_thread::sleep_for(50ms);
     ButtonUp();
+}
+
+void Display::PointAt(int left, int top) const {
+    ::Display* x = X(m_x);
+    XTestFakeMotionEvent(x, DefaultScreen(x), left, top, CurrentTime);
+    XSync(x, False);
 }
 
 void Display::ButtonDownAt(int left, int top) const {

@@ -32,6 +32,18 @@ POINT ClientOrigin(const NativeWindow& window) {
         return {at.x + side, at.y + frame.y - side};
     }
     wxPoint origin = window.Widget()->ClientToScreen(wxPoint(0, 0));
+    // A manager may move the frame and say nothing the toolkit takes for a
+    // move (Weston's notice gives the place in the frame, not on the
+    // screen): once the server's answer differs from the last report, the
+    // window procedure hears of it, so that its presents and the reported
+    // origin agree again.
+    if (TopWindow* top = window.top;
+        top != nullptr && window.reportsGeometry && window.originReported && window.mapped &&
+        (origin.x != window.lastOrigin.x || origin.y != window.lastOrigin.y))
+        top->CallAfter([top] {
+            if (top->native != nullptr && top->native->reportsGeometry)
+                ReportGeometry(*top->native);
+        });
     return {origin.x, origin.y};
 }
 
