@@ -21,7 +21,9 @@ run_suite() {
 run_suite "$build" OFF
 if [ "${ZEVRA_SANITIZERS:-on}" != off ]; then
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-    export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+    # The tests read the program's standard error line by line: the table of
+    # suppressions used would be read as lines of the program's own.
+    export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
     # The soak checks that resident memory stays flat, which the address
     # sanitizer's quarantine of freed blocks defeats by design.
     run_suite "$build-sanitize" ON -E 'e2e\.Soak\.'

@@ -87,6 +87,14 @@ TEST(PlatformLibrary, OnlyTheTestBuildHasTheHooks) {
 
 TEST(Program, ExportsItsResourceTableAndTheCRuntimesStartOnly) {
     std::vector<std::string> symbols = DefinedSymbols(ZV_PROGRAM);
+    // Where the program keeps a copy of a platform class's type information
+    // (the sanitizers' type checks make one), the C++ ABI exports it so that
+    // it is one object with the library's; nothing of the program's own.
+    const std::vector<std::string> library = DefinedSymbols(ZV_PLATFORM_LIBRARY);
+    std::erase_if(symbols, [&](const std::string& name) {
+        return name.rfind("typeinfo ", 0) == 0 &&
+               std::find(library.begin(), library.end(), name) != library.end();
+    });
     EXPECT_EQ(std::set<std::string>(symbols.begin(), symbols.end()),
               (std::set<std::string>{"ModuleResources", "data_start"}));
 }
