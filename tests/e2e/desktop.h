@@ -70,6 +70,24 @@ inline void WaitUntilDrawing(const Display& display, const Program& zevra, unsig
     ASSERT_TRUE(Eventually([&] { return frames.Count() >= 5; })) << "no frames";
 }
 
+// Waits for the program's window, focuses it (the first frame, and with it
+// a fatal message box, comes once it has the focus) and then for the box:
+// the program's second window. The window found goes to `window`; a step
+// that does not happen fails the calling test.
+inline void AwaitMessageBox(const Display& display, const Program& zevra, unsigned long& window,
+                            unsigned long& box) {
+    window = WaitForWindow(display, zevra.Pid(), "Zevra");
+    ASSERT_NE(window, 0u);
+    display.Activate(window);
+    box = 0;
+    ASSERT_TRUE(Eventually([&] {
+        for (unsigned long each : display.WindowsOf(zevra.Pid()))
+            if (each != window)
+                box = each;
+        return box != 0;
+    })) << "no message box";
+}
+
 // The program started under a window manager, its window focused and
 // drawing frames.
 class FocusedProgram : public ::testing::Test {

@@ -122,20 +122,9 @@ TEST_P(UnreadablePicture, ShowsItsMessageAtTheFirstFrameAndEndsWithStatusOne) {
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(GetParam().make(folder / "Can1.bmp"));
     Program zevra(ProgramPath(), folder.string());
-    unsigned long window = WaitForWindow(display, zevra.Pid(), "Zevra");
-    ASSERT_NE(window, 0u);
-    // The first frame, and with it the box, comes as soon as the window has
-    // the focus; the box then takes the focus.
-    display.Activate(window);
-
-    // The box is the program's second window, with the program's caption.
-    unsigned long box = 0;
-    ASSERT_TRUE(Eventually([&] {
-        for (unsigned long each : display.WindowsOf(zevra.Pid()))
-            if (each != window)
-                box = each;
-        return box != 0;
-    })) << "no message box";
+    // The box then takes the focus, with the program's caption.
+    unsigned long window = 0, box = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitMessageBox(display, zevra, window, box));
     EXPECT_EQ(display.Title(box), "Zevra");
     // The message in Japanese glyphs, in the toolkit's face, above the button.
     ASSERT_TRUE(Eventually([&] { return !InkBox(display.GrabClient(box)).empty(); }));
@@ -170,16 +159,8 @@ TEST(UnreadablePictureWithoutFonts, TheBoxStaysOnTheScreen) {
     const std::filesystem::path config = folder / "fonts.conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
     Program zevra({"env", "FONTCONFIG_FILE=" + config.string(), ProgramPath()}, folder.string());
-    unsigned long window = WaitForWindow(display, zevra.Pid(), "Zevra");
-    ASSERT_NE(window, 0u);
-    display.Activate(window);
-    unsigned long box = 0;
-    ASSERT_TRUE(Eventually([&] {
-        for (unsigned long each : display.WindowsOf(zevra.Pid()))
-            if (each != window)
-                box = each;
-        return box != 0;
-    })) << "no message box";
+    unsigned long window = 0, box = 0;
+    ASSERT_NO_FATAL_FAILURE(AwaitMessageBox(display, zevra, window, box));
     // Once the manager has placed and framed it.
     Size screen = display.ScreenSize();
     auto onScreen = [&] {

@@ -84,6 +84,18 @@ std::string QuadrantProblem(const Image& client) {
     return "";
 }
 
+// Waits until the window shows the four quadrants; the last problem seen
+// otherwise.
+::testing::AssertionResult ShowsQuadrants(const Display& display, unsigned long window) {
+    std::string problem;
+    if (Eventually([&] {
+            problem = QuadrantProblem(display.GrabClient(window));
+            return problem.empty();
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << problem;
+}
+
 struct ShownCase {
     const char* what;
     const char* name;
@@ -107,11 +119,7 @@ TEST(Picture, GivenAsTheArgumentShowsItsQuadrantsInPlace) {
         Program zevra({ProgramPath(), picture.string()}, DataDir());
         unsigned long window = 0;
         ASSERT_NO_FATAL_FAILURE(WaitUntilDrawing(display, zevra, window));
-        std::string problem;
-        EXPECT_TRUE(Eventually([&] {
-            problem = QuadrantProblem(display.GrabClient(window));
-            return problem.empty();
-        })) << problem;
+        EXPECT_TRUE(ShowsQuadrants(display, window));
         // The same set-up as for the program's own picture, and nothing more
         // said.
         std::vector<std::string> wanted = {"HXP:Resize Window"};
@@ -139,11 +147,7 @@ TEST(Picture, ShowsItsQuadrantsOnScreensOfFewerColours) {
         Program zevra({ProgramPath(), picture.string()}, DataDir());
         unsigned long window = 0;
         ASSERT_NO_FATAL_FAILURE(WaitUntilDrawing(display, zevra, window));
-        std::string problem;
-        EXPECT_TRUE(Eventually([&] {
-            problem = QuadrantProblem(display.GrabClient(window));
-            return problem.empty();
-        })) << problem;
+        EXPECT_TRUE(ShowsQuadrants(display, window));
         display.Key("Escape");
         EXPECT_EQ(zevra.WaitForExit(), 0);
     }
@@ -214,16 +218,8 @@ TEST(Picture, UnreadableShowsTheBoxSaysWhyAndEndsWithStatusOne) {
         Display display(true);
         ASSERT_TRUE(display.Ready());
         Program zevra({ProgramPath(), picture.string()}, DataDir());
-        unsigned long window = WaitForWindow(display, zevra.Pid(), "Zevra");
-        ASSERT_NE(window, 0u);
-        display.Activate(window);
-        unsigned long box = 0;
-        ASSERT_TRUE(Eventually([&] {
-            for (unsigned long each : display.WindowsOf(zevra.Pid()))
-                if (each != window)
-                    box = each;
-            return box != 0;
-        })) << "no message box";
+        unsigned long window = 0, box = 0;
+        ASSERT_NO_FATAL_FAILURE(AwaitMessageBox(display, zevra, window, box));
         EXPECT_EQ(display.Title(box), "Zevra");
         display.Key("Return");
         EXPECT_EQ(zevra.WaitForExit(), 1);
@@ -392,11 +388,7 @@ TEST(Picture, ADroppedPictureReplacesTheShownOneAndTheWavesGoOn) {
     // Several files: the first that is a picture, after the text.
     const size_t before = zevra.ProgramLines().size();
     ASSERT_TRUE(source.Drop(window, origin.x + 100, origin.y + 100, {text, picture}));
-    std::string problem;
-    EXPECT_TRUE(Eventually([&] {
-        problem = QuadrantProblem(display.GrabClient(window));
-        return problem.empty();
-    })) << problem;
+    EXPECT_TRUE(ShowsQuadrants(display, window));
     // Through the set-up a resize takes, for the same size.
     EXPECT_GE(FindInOrder(zevra.ProgramLines(), SetupLines(kTemplateClient), before), 0)
         << ::testing::PrintToString(zevra.ProgramLinesFrom(before));

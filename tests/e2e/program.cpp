@@ -123,8 +123,8 @@ bool Program::Running() {
     return true;
 }
 
-double CpuSecondsOf(pid_t pid) {
-    std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+double Program::CpuSeconds() const {
+    std::string stat = ReadAll("/proc/" + std::to_string(m_pid) + "/stat");
     // The name in parentheses may hold spaces; the fields count from after it.
     size_t end = stat.rfind(')');
     if (end == std::string::npos)
@@ -137,10 +137,6 @@ double CpuSecondsOf(pid_t pid) {
     unsigned long long user = 0, system = 0;
     fields >> user >> system;
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double Program::CpuSeconds() const {
-    return CpuSecondsOf(m_pid);
 }
 
 double Program::BusySeconds() const {

@@ -37,10 +37,6 @@ void StopChild(pid_t& pid, int signal);
 
 // The program as a child process, started in a folder of the test's choice
 // with its debug channel (standard error) going to a file.
-// User and system time the process has used so far, in seconds; -1 when it
-// is gone.
-double CpuSecondsOf(pid_t pid);
-
 class Program {
 public:
     Program(const std::string& executable, const std::string& folder);
